@@ -1,0 +1,35 @@
+#pragma once
+// The sound backend behind the scene's audio player. A voice plays one clip at a time; starting a
+// clip on a voice replaces what it plays. Overlays play on voices of their own and end by themselves.
+#include <memory>
+#include <string>
+
+#include "platform/sound_clip.h"
+
+namespace platform {
+
+class AudioDevice {
+public:
+    using Voice = int;
+    virtual ~AudioDevice() = default;
+
+    virtual Voice newVoice() = 0;
+    virtual void releaseVoice(Voice voice) = 0;
+    // Starts clip on voice at pitch (a playback-rate factor: 2 is an octave up and twice as fast).
+    virtual void play(Voice voice, const ClipPtr& clip, float pitch) = 0;
+    virtual void stop(Voice voice) = 0;
+    virtual bool isPlaying(Voice voice) const = 0;
+    // Plays clip once beside everything else, on a voice that frees itself at the end.
+    virtual void playOverlay(const ClipPtr& clip, float pitch) = 0;
+    // Called once at the end of every frame with the frame time; a recording device renders exactly
+    // that much sound here, so a recording follows the game's own timeline.
+    virtual void advance(double seconds) = 0;
+    // Finishes a recording (writes the WAV). Safe to call more than once.
+    virtual bool finish(std::string* error) { (void)error; return true; }
+};
+
+// A device that plays nothing but keeps time: a voice is playing until its clip's length divided by
+// its pitch has passed in advance() calls. Headless tests use it; it needs no sound card.
+std::unique_ptr<AudioDevice> makeSilentAudioDevice();
+
+}  // namespace platform

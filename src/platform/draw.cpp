@@ -1,0 +1,76 @@
+#include <algorithm>
+
+#include "platform/runtime.h"
+#include "platform/ui.h"
+
+namespace platform {
+
+namespace {
+
+struct DrawState {
+    RenderBackend& backend;
+    float screenH;
+};
+
+Quad toPixels(const SceneObject& o, float screenH) {
+    Vec2 c[4];
+    o.worldCorners(c);  // lower-left, upper-left, upper-right, lower-right (y upward)
+    auto px = [&](Vec2 p) { return Vec2{p.x, screenH - p.y}; };
+    return Quad{{px(c[1]), px(c[2]), px(c[3]), px(c[0])}};
+}
+
+void drawTree(const SceneObject& o, float alpha, DrawState& st) {
+    if (!o.alive() || !o.activeSelf()) return;
+    if (auto* g = o.tryComponent<GroupFade>(); g && g->enabled()) alpha *= std::clamp(g->alpha, 0.f, 1.f);
+    if (alpha <= 0.002f) return;  // nothing below is visible
+    bool clipped = false;
+    for (auto& c : o.components()) {
+        if (!c->enabled()) continue;
+        if (auto* img = dynamic_cast<Image*>(c.get())) {
+            Color col = img->color * img->tint;
+            col.a *= alpha;
+            if (col.a <= 0) continue;
+            Quad q = toPixels(o, st.screenH);
+            if (img->sprite.empty()) st.backend.drawFill(q, col);
+            else st.backend.drawSprite(img->sprite.path, q, col);
+        } else if (auto* txt = dynamic_cast<Text*>(c.get())) {
+            Color col = txt->color * txt->tint;
+            col.a *= alpha;
+            if (col.a <= 0 || txt->text.empty()) continue;
+            TextRun run;
+            run.text = txt->text;
+            run.fontSize = txt->fontSize * o.worldMatrix().scaleY();
+            run.bold = txt->bold;
+            run.align = txt->alignment;
+            st.backend.drawText(run, toPixels(o, st.screenH), col);
+        } else if (dynamic_cast<Clip*>(c.get())) {
+            Quad q = toPixels(o, st.screenH);
+            float x0 = q.corner[0].x, x1 = x0, y0 = q.corner[0].y, y1 = y0;
+            for (auto& p : q.corner) {
+                x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+                y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+            }
+            st.backend.pushClip({x0, y0, x1 - x0, y1 - y0});
+            clipped = true;
+        }
+    }
+    for (size_t i = 0; i < o.children().size(); ++i) drawTree(*o.children()[i], alpha, st);
+    if (clipped) st.backend.popClip();
+}
+
+}  // namespace
+
+void Runtime::render(RenderBackend& backend) {
+    Color clear{0.08f, 0.09f, 0.12f, 1};
+    for (auto& r : roots_)
+        if (r->alive() && r->activeSelf())
+            if (auto* c = r->tryComponent<Canvas>()) {
+                clear = c->Background;
+                break;
+            }
+    backend.beginFrame(clear);
+    DrawState st{backend, screenSize_.y};
+    for (size_t i = 0; i < roots_.size(); ++i) drawTree(*roots_[i], 1.f, st);
+}
+
+}  // namespace platform

@@ -1,0 +1,100 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+std::string resolveDataDir(const std::string& commandLineValue) {
+    std::string dir = commandLineValue;
+    if (dir.empty())
+        if (const char* e = std::getenv("ECHOBAND_DATA_DIR"); e && *e) dir = e;
+    if (dir.empty()) {
+        if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
+            dir = std::string(x) + "/echoband";
+        else if (const char* h = std::getenv("HOME"); h && *h)
+            dir = std::string(h) + "/.local/share/echoband";
+        else
+            dir = "echoband-data";
+    }
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return dir;
+}
+
+std::optional<std::vector<uint8_t>> readFile(const std::string& path, size_t maxBytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<uint8_t> data;
+    char buf[4096];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        data.insert(data.end(), buf, buf + in.gcount());
+        if (data.size() > maxBytes) return std::nullopt;
+    }
+    return data;
+}
+
+bool writeFileAtomic(const std::string& path, const void* data, size_t size, std::string* error) {
+    auto fail = [&](const std::string& what) {
+        if (error) *error = what + ": " + std::strerror(errno);
+        return false;
+    };
+    std::string tmp = path + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return fail("cannot create " + tmp);
+    const char* p = static_cast<const char*>(data);
+    size_t left = size;
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int saved = errno;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            errno = saved;
+            return fail("cannot write " + tmp);
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        int saved = errno;
+        ::unlink(tmp.c_str());
+        errno = saved;
+        return fail("cannot flush " + tmp);
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        int saved = errno;
+        ::unlink(tmp.c_str());
+        errno = saved;
+        return fail("cannot replace " + path);
+    }
+    // Make the rename itself durable.
+    std::string dir = fs::path(path).parent_path().string();
+    if (dir.empty()) dir = ".";
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+std::string moveAsideFile(const std::string& path, const std::string& suffix) {
+    std::error_code ec;
+    std::string target = path + suffix;
+    for (int n = 1; fs::exists(target, ec); ++n) target = path + suffix + "." + std::to_string(n);
+    fs::rename(path, target, ec);
+    return ec ? std::string() : target;
+}
+
+}  // namespace platform

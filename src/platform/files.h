@@ -1,0 +1,23 @@
+#pragma once
+// The persistent-data directory and plain file access on it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The persistent-data directory: the command-line value when given, else $ECHOBAND_DATA_DIR, else
+// $XDG_DATA_HOME/echoband, else ~/.local/share/echoband. Created when missing. No trailing '/'.
+std::string resolveDataDir(const std::string& commandLineValue);
+
+// Whole-file helpers; they report failure instead of throwing.
+std::optional<std::vector<uint8_t>> readFile(const std::string& path, size_t maxBytes);
+// Writes through a temporary file in the same directory and renames it over path, so a reader
+// never sees a cut file.
+bool writeFileAtomic(const std::string& path, const void* data, size_t size, std::string* error);
+// Renames path to path + suffix, or + suffix + ".1", ".2", … so nothing earlier is overwritten.
+// Returns the new path, or empty on failure.
+std::string moveAsideFile(const std::string& path, const std::string& suffix);
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+#pragma once
+// Layout groups, layout elements and size fitters, and the layout pass that runs after the
+// frame's hooks and before drawing.
+#include "platform/runtime.h"
+
+namespace platform {
+
+enum class Alignment {
+    UpperLeft, UpperCenter, UpperRight,
+    MiddleLeft, MiddleCenter, MiddleRight,
+    LowerLeft, LowerCenter, LowerRight,
+};
+
+// Places its active children in a row (horizontal) or a column (vertical). A disabled group
+// leaves its children where they are.
+class LayoutGroup : public Component {
+public:
+    bool vertical = false;
+    float paddingLeft = 0, paddingRight = 0, paddingTop = 0, paddingBottom = 0;
+    float spacing = 0;
+    Alignment childAlignment = Alignment::UpperLeft;
+    bool controlChildWidth = false;
+    bool controlChildHeight = false;
+    bool forceExpandWidth = false;
+    bool forceExpandHeight = false;
+
+    // Padding plus the children's preferred sizes and the spacing between them.
+    Vec2 preferredSize() const;
+    void arrange();
+};
+
+// Overrides what a layout group reads of an object; negative values mean "not set".
+class LayoutElement : public Component {
+public:
+    float preferredWidth = -1;
+    float preferredHeight = -1;
+    bool ignoreLayout = false;
+};
+
+// Sets its rectangle's size to the preferred size of its content on the chosen axes.
+class SizeFitter : public Component {
+public:
+    bool fitWidth = false;
+    bool fitHeight = false;
+    void fit();
+};
+
+// What a layout group takes as an object's preferred size.
+Vec2 preferredSizeOf(const SceneObject& obj);
+bool takesPartInLayout(const SceneObject& obj);
+
+// Fits canvases to the screen, then runs fitters (children first) and groups (parents first).
+void layoutAll(Runtime& rt);
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+// Platform events as a backend reports them, before the engine turns them into pointer events.
+#include <vector>
+
+#include "platform/geometry.h"
+
+namespace platform {
+
+struct RawPointer {
+    enum class Kind { Down, Move, Up };
+    Kind kind = Kind::Move;
+    Vec2 pixel;  // window pixels, origin top left, y downward
+};
+
+struct RawInput {
+    std::vector<RawPointer> pointer;  // touch 0 and the left mouse button, in arrival order
+    bool quit = false;                // the window was closed
+    bool back = false;                // Escape or the Android back key
+    void clear() { *this = RawInput{}; }
+};
+
+}  // namespace platform

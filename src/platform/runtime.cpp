@@ -1,0 +1,483 @@
+#include "platform/runtime.h"
+
+#include <algorithm>
+#include <chrono>
+#include <tuple>
+
+#include "platform/files.h"
+#include "platform/input.h"
+#include "platform/layout.h"
+#include "platform/log.h"
+
+namespace platform {
+
+Runtime* Runtime::current_ = nullptr;
+
+Runtime& Runtime::current() {
+    if (!current_) throw MissingPart("no running game");
+    return *current_;
+}
+Runtime* Runtime::currentOrNull() { return current_; }
+
+Runtime::Runtime(RuntimeOptions options)
+    : scenes_(std::move(options.scenes)),
+      assets_(options.assetDir, options.clipDir),
+      dataDir_(resolveDataDir(options.dataDir)),
+      prefs_(dataDir_.empty() ? std::string() : dataDir_ + "/prefs.json"),
+      random_(options.seed ? options.seed
+                           : static_cast<uint64_t>(
+                                 std::chrono::steady_clock::now().time_since_epoch().count())),
+      audio_(makeSilentAudioDevice()),
+      ownMeasurer_(std::make_unique<ApproximateTextMeasurer>()),
+      measurer_(ownMeasurer_.get()),
+      input_(std::make_unique<PointerInput>()) {
+    previous_ = current_;
+    current_ = this;
+}
+
+Runtime::~Runtime() {
+    // Tear the scene down while this runtime is still current, so destroy hooks can reach it.
+    std::vector<std::unique_ptr<SceneObject>> roots;
+    roots.swap(roots_);
+    for (auto& r : roots)
+        if (r->alive()) reallyDestroy(*r);
+    compactScheduled(true);
+    roots.clear();
+    graveyard_.clear();
+    current_ = previous_;
+}
+
+void Runtime::setAudioDevice(std::unique_ptr<AudioDevice> device) {
+    audio_ = device ? std::move(device) : makeSilentAudioDevice();
+}
+
+void Runtime::setTextMeasurer(TextMeasurer* m) { measurer_ = m ? m : ownMeasurer_.get(); }
+
+void Runtime::reportMissing(const std::string& what) {
+    if (std::find(reported_.begin(), reported_.end(), what) != reported_.end()) return;
+    reported_.push_back(what);
+    log("missing part: " + what);
+}
+
+// ---- the frame
+
+void Runtime::collectActive(std::vector<Ref<Component>>& out) {
+    out.clear();
+    forEachActive([&](SceneObject& o) {
+        for (auto& c : o.components())
+            if (c->started_ && c->enabled_) out.emplace_back(c.get());
+    });
+}
+
+void Runtime::step(float dt, const RawInput& raw) {
+    inFrame_ = true;
+    frameTime_ = dt;
+    time_ += dt;
+    ++frame_;
+
+    input_->dispatch(*this, raw);
+    runStarts();
+
+    collectActive(hookList_);
+    for (auto& c : hookList_)
+        if (Component* p = c.get(); p && p->enabled_ && p->object().activeInHierarchy())
+            guarded([&] { p->onFrame(); });
+
+    runScheduled();
+
+    collectActive(hookList_);
+    for (auto& c : hookList_)
+        if (Component* p = c.get(); p && p->object().activeInHierarchy())
+            guarded([&] { p->onAnimate(); });
+
+    collectActive(hookList_);
+    for (auto& c : hookList_)
+        if (Component* p = c.get(); p && p->enabled_ && p->object().activeInHierarchy())
+            guarded([&] { p->afterFrame(); });
+
+    destroyPending();
+    layout();
+    inFrame_ = false;
+    applySceneRequest();
+    compactScheduled(false);
+    graveyard_.clear();
+    audio_->advance(dt);
+}
+
+void Runtime::layout() { layoutAll(*this); }
+
+void Runtime::runStarts() {
+    while (!pendingStart_.empty()) {
+        std::vector<Ref<Component>> batch;
+        batch.swap(pendingStart_);
+        for (auto& r : batch) {
+            Component* c = r.get();
+            if (!c || c->started_ || !c->enabled_ || !c->object().activeInHierarchy()) continue;
+            c->started_ = true;
+            guarded([&] { c->onStart(); });
+        }
+    }
+}
+
+bool Runtime::due(const Scheduled& s) const {
+    constexpr double kSlack = 1e-6;  // frame times summed in floating point
+    if (!s.handle) return frame_ > s.startFrame && time_ + kSlack >= s.due;
+    auto& p = s.handle.promise();
+    if (frame_ <= p.suspendedFrame) return false;
+    using W = Sequence::promise_type::Wait;
+    switch (p.wait) {
+        case W::Seconds: return time_ + kSlack >= p.wakeTime;
+        case W::Frame: return true;
+        case W::Until: return !p.condition || p.condition();
+        case W::None: return true;
+    }
+    return true;
+}
+
+void Runtime::runScheduled() {
+    size_t n = scheduled_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (scheduled_[i].finished) continue;
+        if (scheduled_[i].ownerLife.expired()) {
+            scheduled_[i].finished = true;
+            continue;
+        }
+        bool isDue = false;
+        guarded([&] { isDue = due(scheduled_[i]); });
+        if (!isDue) continue;
+        Sequence::Handle h = scheduled_[i].handle;
+        Component* owner = scheduled_[i].owner;
+        if (h) {
+            h.promise().wait = Sequence::promise_type::Wait::None;
+            h.resume();  // may start more sequences: scheduled_ can grow here
+            if (h.done()) scheduled_[i].finished = true;
+        } else {
+            scheduled_[i].finished = true;
+            std::string op = scheduled_[i].operation;
+            guarded([&] { callOperation(*owner, op); });
+        }
+    }
+}
+
+void Runtime::compactScheduled(bool all) {
+    for (auto& s : scheduled_) {
+        if (all) s.finished = true;
+        if (s.finished && s.handle) {
+            s.handle.destroy();
+            s.handle = {};
+        }
+    }
+    std::erase_if(scheduled_, [](const Scheduled& s) { return s.finished; });
+}
+
+// ---- sequences and delayed calls
+
+void Runtime::startSequence(Component& owner, Sequence seq) {
+    if (seq.done()) return;  // it ran to its end in its first step
+    if (!owner.alive()) return;
+    scheduled_.push_back({&owner, owner.lifeToken(), seq.release(), {}, 0, frame_, false});
+}
+
+void Runtime::stopAllSequences(const Component& owner) {
+    for (auto& s : scheduled_)
+        if (s.owner == &owner && s.handle) s.finished = true;
+}
+
+int Runtime::runningSequences(const Component& owner) const {
+    int n = 0;
+    for (auto& s : scheduled_)
+        if (s.owner == &owner && s.handle && !s.finished) ++n;
+    return n;
+}
+
+void Runtime::invoke(Component& owner, const std::string& operation, float delay) {
+    if (!owner.alive()) return;
+    scheduled_.push_back({&owner, owner.lifeToken(), {}, operation, time_ + delay, frame_, false});
+}
+
+// ---- objects
+
+SceneObject& Runtime::createObject(const std::string& name) {
+    return adopt(std::make_unique<SceneObject>(name));
+}
+
+SceneObject& Runtime::adopt(std::unique_ptr<SceneObject> obj) {
+    SceneObject& ref = *obj;
+    roots_.push_back(std::move(obj));
+    runCreate(ref);
+    return ref;
+}
+
+std::unique_ptr<SceneObject> Runtime::detachRoot(SceneObject& obj) {
+    for (auto it = roots_.begin(); it != roots_.end(); ++it)
+        if (it->get() == &obj) {
+            auto p = std::move(*it);
+            roots_.erase(it);
+            return p;
+        }
+    return nullptr;
+}
+
+void Runtime::adoptRoot(std::unique_ptr<SceneObject> obj) { roots_.push_back(std::move(obj)); }
+
+void Runtime::componentAdded(Component& c) {
+    // Only objects of the live scene run hooks; a tree being built waits for adopt().
+    SceneObject& root = c.object().root();
+    bool live = std::any_of(roots_.begin(), roots_.end(), [&](auto& r) { return r.get() == &root; });
+    if (!live || !c.object().activeInHierarchy() || c.created_) return;
+    c.created_ = true;
+    guarded([&] { c.onCreate(); });
+    pendingStart_.emplace_back(&c);
+}
+
+void Runtime::objectActivated(SceneObject& obj) {
+    SceneObject& root = obj.root();
+    bool live = std::any_of(roots_.begin(), roots_.end(), [&](auto& r) { return r.get() == &root; });
+    if (live) runCreate(obj);
+}
+
+void Runtime::runCreate(SceneObject& tree) {
+    tree.visit(
+        [&](SceneObject& o) {
+            if (!o.alive()) return;
+            for (size_t i = 0; i < o.components().size(); ++i) {
+                Component* c = o.components()[i].get();
+                if (!c->created_) {
+                    c->created_ = true;
+                    guarded([&] { c->onCreate(); });
+                }
+                if (!c->started_) pendingStart_.emplace_back(c);
+            }
+        },
+        false);
+}
+
+namespace {
+std::unique_ptr<SceneObject> cloneTree(const SceneObject& src, CopyMap& map) {
+    auto copy = std::make_unique<SceneObject>(src.name());
+    copy->setTag(src.tag());
+    copy->transform() = src.transform();
+    map[&src] = copy.get();
+    return copy;
+}
+}  // namespace
+
+std::unique_ptr<SceneObject> Runtime::copyTree(const SceneObject& original) {
+    CopyMap map;
+    std::vector<std::pair<const SceneObject*, SceneObject*>> order;
+    // Pass 1: the objects, so every reference inside the tree has its copy before fields are copied.
+    std::function<std::unique_ptr<SceneObject>(const SceneObject&)> build =
+        [&](const SceneObject& s) {
+            auto c = cloneTree(s, map);
+            c->active_ = s.activeSelf();
+            order.emplace_back(&s, c.get());
+            for (auto& ch : s.children()) {
+                if (!ch->alive()) continue;
+                auto cc = build(*ch);
+                cc->parent_ = c.get();
+                c->children_.push_back(std::move(cc));
+            }
+            return c;
+        };
+    auto root = build(original);
+    // Pass 2: every component, so that component references have their copy to point at.
+    std::vector<std::tuple<const ComponentType*, const Component*, Component*>> comps;
+    for (auto& [s, c] : order)
+        for (auto& comp : s->components()) {
+            const Component& src = *comp;
+            const ComponentType* t = src.type_ ? src.type_ : TypeRegistry::instance().of(typeid(src));
+            if (!t) {
+                log(s->path() + ": a component of an unregistered type is not copied");
+                continue;
+            }
+            std::unique_ptr<Component> made = t->make();
+            made->type_ = t;
+            made->enabled_ = src.enabled_;
+            comps.emplace_back(t, &src, &c->attachQuietly(std::move(made)));
+        }
+    // Pass 3: field values, references into the tree remapped to the copy.
+    for (auto& [t, src, dst] : comps)
+        for (auto& f : t->fields) f.copy(*src, *dst, map);
+    return root;
+}
+
+SceneObject& Runtime::instantiate(const SceneObject& original) {
+    Affine world = original.worldMatrix();
+    auto copy = copyTree(original);
+    SceneObject& ref = *copy;
+    roots_.push_back(std::move(copy));
+    ref.transform().rotation = world.rotationDegrees();
+    ref.transform().scale = {world.scaleX(), world.scaleY(), original.localScale().z};
+    ref.setLocalPosition({world.tx, world.ty, world.tz});
+    runCreate(ref);
+    return ref;
+}
+
+SceneObject& Runtime::instantiate(const SceneObject& original, SceneObject* parent, bool keepWorld) {
+    if (!parent) return instantiate(original);
+    Affine world = original.worldMatrix();
+    auto copy = copyTree(original);
+    SceneObject& ref = *copy;
+    copy->parent_ = parent;
+    parent->children_.push_back(std::move(copy));
+    if (keepWorld) {
+        Affine local = parent->worldMatrix().inverse() * world;
+        ref.transform().rotation = local.rotationDegrees();
+        ref.transform().scale = {local.scaleX(), local.scaleY(), original.localScale().z};
+        ref.setLocalPosition({local.tx, local.ty, local.tz});
+    }
+    if (parent->alive() && ref.activeInHierarchy()) objectActivated(ref);
+    return ref;
+}
+
+void Runtime::destroy(SceneObject& obj) {
+    obj.pendingDestroy_ = true;
+    destroyQueued_ = true;
+}
+
+void Runtime::destroyNow(SceneObject& obj) {
+    if (obj.alive()) reallyDestroy(obj);
+}
+
+void Runtime::destroyPending() {
+    if (!destroyQueued_) return;
+    destroyQueued_ = false;
+    std::vector<SceneObject*> marked;
+    for (auto& r : roots_)
+        r->visit([&](SceneObject& o) {
+            if (o.pendingDestroy_ && o.alive()) marked.push_back(&o);
+        });
+    for (SceneObject* o : marked)
+        if (o->alive()) reallyDestroy(*o);
+}
+
+void Runtime::reallyDestroy(SceneObject& obj) {
+    obj.visit([&](SceneObject& o) {
+        for (size_t i = 0; i < o.components().size(); ++i) {
+            Component* c = o.components()[i].get();
+            if (c->created_ && c->life_) guarded([&] { c->onDestroy(); });
+        }
+    });
+    obj.visit([&](SceneObject& o) {
+        o.dead_ = true;
+        o.life_.reset();
+        for (auto& c : o.components()) {
+            stopAllSequences(*c);
+            c->life_.reset();
+        }
+    });
+    // Keep the memory until the frame is over: code on the stack may still hold raw pointers.
+    std::unique_ptr<SceneObject> owned;
+    if (SceneObject* p = obj.parent_) {
+        auto& v = p->children_;
+        auto it = std::find_if(v.begin(), v.end(), [&](auto& c) { return c.get() == &obj; });
+        if (it != v.end()) {
+            owned = std::move(*it);
+            v.erase(it);
+        }
+    } else {
+        owned = detachRoot(obj);
+    }
+    if (owned) graveyard_.push_back(std::move(owned));
+}
+
+void Runtime::keepAlive(SceneObject& obj) {
+    if (obj.parent()) obj.setParent(nullptr, true);
+    obj.keepAlive_ = true;
+}
+
+// ---- scenes
+
+void Runtime::loadScene(int buildIndex) { request_ = SceneRequest{buildIndex, nullptr}; }
+
+void Runtime::loadScene(const std::string& name) {
+    for (size_t i = 0; i < scenes_.size(); ++i)
+        if (scenes_[i].name == name) return loadScene(static_cast<int>(i));
+    log("no scene named \"" + name + "\"");
+}
+
+std::shared_ptr<AsyncLoad> Runtime::loadSceneAsync(const std::string& name) {
+    auto handle = std::make_shared<AsyncLoad>();
+    for (size_t i = 0; i < scenes_.size(); ++i)
+        if (scenes_[i].name == name) {
+            // Ready at the end of the frame after the one that asked.
+            handle->readyFrame_ = (inFrame_ ? frame_ : frame_ + 1) + 1;
+            request_ = SceneRequest{static_cast<int>(i), handle};
+            return handle;
+        }
+    log("no scene named \"" + name + "\"");
+    return handle;
+}
+
+void Runtime::applySceneRequest() {
+    if (!request_) return;
+    if (request_->async && frame_ < request_->async->readyFrame_) return;
+    SceneRequest req = *request_;
+    request_.reset();
+    loadSceneNow(req.index);
+    if (req.async) req.async->done_ = true;
+}
+
+void Runtime::loadSceneNow(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(scenes_.size())) {
+        log("no scene with build index " + std::to_string(buildIndex));
+        return;
+    }
+    std::vector<std::unique_ptr<SceneObject>> built;
+    try {
+        built = SceneBuilder(assets_).buildScene(scenes_[buildIndex].file);
+    } catch (const SceneFileError& e) {
+        log(std::string("cannot load scene: ") + e.what());
+        return;
+    }
+    unloadScene();
+    activeScene_ = buildIndex;
+    activeSceneName_ = scenes_[buildIndex].name;
+    for (auto& r : built) roots_.push_back(std::move(r));
+    size_t first = roots_.size() - built.size();
+    for (size_t i = first; i < roots_.size(); ++i) runCreate(*roots_[i]);
+}
+
+void Runtime::loadSceneFromJson(const Json& doc, const std::string& name) {
+    auto built = SceneBuilder(assets_).buildScene(doc, name);
+    unloadScene();
+    activeScene_ = -1;
+    activeSceneName_ = name;
+    size_t first = roots_.size();
+    for (auto& r : built) roots_.push_back(std::move(r));
+    for (size_t i = first; i < roots_.size(); ++i) runCreate(*roots_[i]);
+}
+
+void Runtime::unloadScene() {
+    std::vector<SceneObject*> doomed;
+    for (auto& r : roots_)
+        if (!r->keepAlive_ && r->alive()) doomed.push_back(r.get());
+    for (SceneObject* o : doomed) reallyDestroy(*o);
+    input_->reset();
+}
+
+// ---- search
+
+std::vector<SceneObject*> findAllWithTag(const std::string& tag) {
+    std::vector<SceneObject*> out;
+    Runtime::current().forEachActive([&](SceneObject& o) {
+        if (o.tag() == tag) out.push_back(&o);
+    });
+    return out;
+}
+
+SceneObject& findWithTag(const std::string& tag) {
+    auto all = findAllWithTag(tag);
+    if (all.empty()) throw MissingPart("no object tagged \"" + tag + "\"");
+    return *all.front();
+}
+
+SceneObject* findByName(const std::string& name) {
+    SceneObject* found = nullptr;
+    Runtime::current().forEachActive([&](SceneObject& o) {
+        if (!found && o.name() == name) found = &o;
+    });
+    return found;
+}
+
+}  // namespace platform

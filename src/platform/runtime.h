@@ -1,0 +1,243 @@
+#pragma once
+// The running game: the scene list and the loaded scene, the frame loop's order, time, timed
+// sequences and delayed calls, and the services components reach (preferences, random numbers,
+// sound, the screen). One Runtime is current at a time; components reach it through the free
+// functions at the end of this header.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/audio_device.h"
+#include "platform/preferences.h"
+#include "platform/random.h"
+#include "platform/raw_input.h"
+#include "platform/render_backend.h"
+#include "platform/scene_file.h"
+#include "platform/scene_object.h"
+#include "platform/sequence.h"
+
+namespace platform {
+
+class PointerInput;
+
+// Scenes by build index (their position) and by name.
+struct SceneEntry {
+    std::string name;  // "Menu", "Level", "NoGame"
+    std::string file;  // relative to assets/, e.g. "scenes/level.json"
+};
+
+// Reports the end of an asynchronous scene load.
+class AsyncLoad {
+public:
+    bool isDone() const { return done_; }
+
+private:
+    friend class Runtime;
+    bool done_ = false;
+    long long readyFrame_ = 0;
+};
+
+struct RuntimeOptions {
+    std::string assetDir = ECHOBAND_ASSET_DIR;
+    std::string clipDir = ECHOBAND_CLIP_DIR;
+    std::string dataDir;  // persistent-data directory; empty: resolved from the environment
+    uint32_t seed = 0;    // 0: seeded from the clock
+    std::vector<SceneEntry> scenes;
+};
+
+class Runtime {
+public:
+    explicit Runtime(RuntimeOptions options);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    static Runtime& current();
+    static Runtime* currentOrNull();
+
+    // ---- services
+    AssetStore& assets() { return assets_; }
+    Preferences& preferences() { return prefs_; }
+    Random& random() { return random_; }
+    const std::string& dataDir() const { return dataDir_; }
+    AudioDevice& audio() { return *audio_; }
+    void setAudioDevice(std::unique_ptr<AudioDevice> device);
+    // The screen: its pixel size, and text metrics for preferred sizes.
+    Vec2 screenSize() const { return screenSize_; }
+    void setScreenSize(Vec2 pixels) { screenSize_ = pixels; }
+    TextMeasurer& textMeasurer() { return *measurer_; }
+    void setTextMeasurer(TextMeasurer* m);  // not owned; null restores the approximate metrics
+    PointerInput& input() { return *input_; }
+
+    // ---- time
+    float frameTime() const { return frameTime_; }
+    double time() const { return time_; }
+    long long frameCount() const { return frame_; }
+
+    // ---- the frame, in order: input, starts, each-frame hooks, sequences and delayed calls,
+    // animation, after-frame hooks, destruction, layout; then scene loads take effect.
+    void step(float dt, const RawInput& input = {});
+    // Lays out every canvas now (the frame does this too).
+    void layout();
+    void render(RenderBackend& backend);
+
+    // ---- scenes
+    const std::vector<SceneEntry>& sceneList() const { return scenes_; }
+    void loadScene(int buildIndex);
+    void loadScene(const std::string& name);
+    std::shared_ptr<AsyncLoad> loadSceneAsync(const std::string& name);
+    // Loads a scene right now, outside the frame (start-up and tests).
+    void loadSceneNow(int buildIndex);
+    void loadSceneFromJson(const Json& doc, const std::string& name);
+    int activeSceneIndex() const { return activeScene_; }
+    const std::string& activeSceneName() const { return activeSceneName_; }
+    void quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+    // ---- objects
+    const std::vector<std::unique_ptr<SceneObject>>& roots() const { return roots_; }
+    // A new empty root object of the scene.
+    SceneObject& createObject(const std::string& name);
+    // Adopts a built tree as a root object and runs its creation hooks.
+    SceneObject& adopt(std::unique_ptr<SceneObject> obj);
+    // A deep copy of a template or scene object, at the original's place (as a root when the
+    // original is a template) or under parent.
+    SceneObject& instantiate(const SceneObject& original);
+    SceneObject& instantiate(const SceneObject& original, SceneObject* parent, bool keepWorld);
+    void destroy(SceneObject& obj);      // at the end of the frame
+    void destroyNow(SceneObject& obj);   // at once
+    void keepAlive(SceneObject& obj);    // survives scene loads
+
+    // Visits every active object in search order: root objects in order (objects kept alive from
+    // earlier scenes come first, since they are older), each tree in hierarchy pre-order.
+    template <class F>
+    void forEachActive(F&& f) {
+        for (size_t i = 0; i < roots_.size(); ++i)
+            if (roots_[i]->alive()) roots_[i]->visit(f, false);
+    }
+
+    // ---- sequences and delayed calls
+    void startSequence(Component& owner, Sequence seq);
+    void stopAllSequences(const Component& owner);
+    int runningSequences(const Component& owner) const;
+    void invoke(Component& owner, const std::string& operation, float delay);
+
+    // Runs fn and reports a MissingPart (once per message) instead of letting it escape.
+    template <class F>
+    void guarded(F&& fn) {
+        try {
+            fn();
+        } catch (const MissingPart& e) {
+            reportMissing(e.what());
+        }
+    }
+    void reportMissing(const std::string& what);
+
+    // Root ownership, for re-parenting.
+    std::unique_ptr<SceneObject> detachRoot(SceneObject& obj);
+    void adoptRoot(std::unique_ptr<SceneObject> obj);
+    // Called by SceneObject::addComponent and by copies.
+    void componentAdded(Component& c);
+    void objectActivated(SceneObject& obj);
+
+private:
+    struct Scheduled {
+        Component* owner;
+        std::weak_ptr<const char> ownerLife;
+        Sequence::Handle handle;  // a sequence, or empty for a delayed call
+        std::string operation;    // a delayed call's operation
+        double due = 0;
+        long long startFrame = 0;
+        bool finished = false;
+    };
+    void runStarts();
+    void runScheduled();
+    void compactScheduled(bool all);
+    void collectActive(std::vector<Ref<Component>>& out);
+    std::unique_ptr<SceneObject> copyTree(const SceneObject& original);
+    bool due(const Scheduled& s) const;
+    void destroyPending();
+    void reallyDestroy(SceneObject& obj);
+    void runCreate(SceneObject& tree);
+    void unloadScene();
+    void applySceneRequest();
+
+    static Runtime* current_;
+    Runtime* previous_ = nullptr;
+    std::vector<SceneEntry> scenes_;
+    AssetStore assets_;
+    std::string dataDir_;
+    Preferences prefs_;
+    Random random_;
+    std::unique_ptr<AudioDevice> audio_;
+    std::unique_ptr<TextMeasurer> ownMeasurer_;
+    TextMeasurer* measurer_;
+    std::unique_ptr<PointerInput> input_;
+    Vec2 screenSize_{1920, 1080};
+
+    std::vector<std::unique_ptr<SceneObject>> roots_;
+    std::vector<std::unique_ptr<SceneObject>> graveyard_;  // destroyed, freed at a safe point
+    std::vector<Ref<Component>> pendingStart_;
+    std::vector<Ref<Component>> hookList_;  // reused every frame
+    std::vector<Scheduled> scheduled_;
+    std::vector<std::string> reported_;
+    bool inFrame_ = false;
+    bool destroyQueued_ = false;
+
+    float frameTime_ = 1.f / 60;
+    double time_ = 0;
+    long long frame_ = 0;
+
+    struct SceneRequest {
+        int index = -1;
+        std::shared_ptr<AsyncLoad> async;
+    };
+    std::optional<SceneRequest> request_;
+    int activeScene_ = -1;
+    std::string activeSceneName_;
+    bool quitRequested_ = false;
+};
+
+// ---- what components use
+
+inline float frameTime() { return Runtime::current().frameTime(); }
+inline Preferences& preferences() { return Runtime::current().preferences(); }
+inline Random& random() { return Runtime::current().random(); }
+inline Vec2 screenSize() { return Runtime::current().screenSize(); }
+
+template <class T>
+T* findObjectOfType() {
+    T* found = nullptr;
+    Runtime::current().forEachActive([&](SceneObject& o) {
+        if (!found)
+            for (auto& c : o.components())
+                if (auto* p = dynamic_cast<T*>(c.get()); p && p->alive()) {
+                    found = p;
+                    break;
+                }
+    });
+    return found;
+}
+// The one object of a class; throws MissingPart when there is none.
+template <class T>
+T& requireObjectOfType() {
+    if (T* p = findObjectOfType<T>()) return *p;
+    throw MissingPart("no " + componentTypeName(typeid(T)) + " in the scene");
+}
+// All components of a class on active objects, in search order.
+template <class T>
+std::vector<T*> findObjectsOfType() {
+    std::vector<T*> out;
+    Runtime::current().forEachActive([&](SceneObject& o) {
+        for (auto& c : o.components())
+            if (auto* p = dynamic_cast<T*>(c.get()); p && p->alive()) out.push_back(p);
+    });
+    return out;
+}
+std::vector<SceneObject*> findAllWithTag(const std::string& tag);
+SceneObject& findWithTag(const std::string& tag);  // throws MissingPart
+SceneObject* findByName(const std::string& name);
+
+}  // namespace platform

@@ -1,0 +1,359 @@
+#include "platform/scene_file.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+// ---- LoadContext
+
+void LoadContext::fail(const std::string& reason) const { throw SceneFileError(where() + ": " + reason); }
+
+std::string LoadContext::where() const {
+    std::string p;
+    for (auto& k : path_) p += "/" + k;
+    return file_ + ": " + (p.empty() ? "/" : p);
+}
+
+void LoadContext::pushScope() {
+    allScopes_.push_back(std::make_unique<std::map<std::string, SceneObject*>>());
+    scopes_.push_back(allScopes_.back().get());
+}
+
+void LoadContext::declare(const std::string& id, SceneObject* obj) {
+    if (scopes_.empty()) pushScope();
+    auto& scope = *scopes_.back();
+    if (scope.count(id)) fail("the id \"" + id + "\" is used twice");
+    scope[id] = obj;
+}
+
+void LoadContext::resolveLater(const std::string& id, std::function<void(SceneObject*)> set) {
+    if (scopes_.empty()) pushScope();
+    pending_.push_back({id, where(), scopes_, std::move(set)});
+}
+
+void LoadContext::resolveAll() {
+    for (auto& p : pending_) {
+        SceneObject* found = nullptr;
+        for (auto it = p.scopes.rbegin(); it != p.scopes.rend() && !found; ++it) {
+            auto f = (*it)->find(p.id);
+            if (f != (*it)->end()) found = f->second;
+        }
+        if (!found) throw SceneFileError(p.where + ": no object with id \"" + p.id + "\" in this file");
+        p.set(found);
+    }
+    pending_.clear();
+}
+
+// ---- AssetStore
+
+AssetStore::AssetStore(std::string assetDir, std::string clipDir)
+    : assetDir_(std::move(assetDir)), clipDir_(std::move(clipDir)) {}
+
+const Json& AssetStore::json(const std::string& relative) {
+    auto it = json_.find(relative);
+    if (it != json_.end()) return it->second;
+    std::string path = assetDir_ + "/" + relative;
+    std::ifstream in(path);
+    if (!in) throw SceneFileError(relative + ": cannot open " + path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    Json doc = Json::parse(ss.str(), nullptr, false);
+    if (doc.is_discarded()) throw SceneFileError(relative + ": not valid JSON");
+    return json_[relative] = std::move(doc);
+}
+
+Sprite AssetStore::sprite(const std::string& name, const LoadContext& ctx) {
+    for (const char* ext : {".svg", ".png"}) {
+        std::string path = assetDir_ + "/art/" + name + ext;
+        if (fs::exists(path)) return {name, path};
+    }
+    ctx.fail("no sprite \"" + name + "\" (looked for art/" + name + ".svg and .png)");
+}
+
+ClipPtr AssetStore::clip(const std::string& name, const LoadContext& ctx) {
+    auto it = clips_.find(name);
+    if (it != clips_.end()) return it->second;
+    std::string path = clipDir_ + "/" + name + ".wav";
+    if (!fs::exists(path)) path = assetDir_ + "/sounds/" + name + ".wav";
+    if (!fs::exists(path))
+        ctx.fail("no sound clip \"" + name + "\" (looked in " + clipDir_ + " and sounds/)");
+    std::string error;
+    ClipPtr c = loadWav(path, &error);
+    if (!c) ctx.fail("sound clip \"" + name + "\": " + error);
+    auto named = std::make_shared<SoundClip>(*c);
+    named->name = name;
+    return clips_[name] = named;
+}
+
+SceneObject& AssetStore::templateObject(const std::string& name, const LoadContext* from) {
+    auto it = templates_.find(name);
+    if (it != templates_.end()) return *it->second;
+    for (auto& b : building_)
+        if (b == name) {
+            std::string msg = "the template \"" + name + "\" uses itself";
+            if (from) from->fail(msg);
+            throw SceneFileError(msg);
+        }
+    building_.push_back(name);
+    try {
+        auto obj = SceneBuilder(*this).buildTemplate("templates/" + name + ".json");
+        building_.pop_back();
+        return *(templates_[name] = std::move(obj));
+    } catch (...) {
+        building_.pop_back();
+        throw;
+    }
+}
+
+void AssetStore::clearTemplates() { templates_.clear(); }
+
+// ---- SceneBuilder
+
+namespace {
+
+void readTransform(const Json& r, Transform& t, LoadContext& ctx) {
+    PathGuard g(ctx, "rect");
+    if (!r.is_object()) ctx.fail("expected an object");
+    for (auto& [k, v] : r.items()) {
+        PathGuard f(ctx, k);
+        if (k == "anchorMin") FieldCodec<Vec2>::read(v, t.anchorMin, ctx);
+        else if (k == "anchorMax") FieldCodec<Vec2>::read(v, t.anchorMax, ctx);
+        else if (k == "anchor") {
+            FieldCodec<Vec2>::read(v, t.anchorMin, ctx);
+            t.anchorMax = t.anchorMin;
+        } else if (k == "stretch") {
+            bool on = false;
+            FieldCodec<bool>::read(v, on, ctx);
+            if (on) t.anchorMin = {0, 0}, t.anchorMax = {1, 1};
+        } else if (k == "pivot") FieldCodec<Vec2>::read(v, t.pivot, ctx);
+        else if (k == "size") FieldCodec<Vec2>::read(v, t.sizeDelta, ctx);
+        else if (k == "pos") FieldCodec<Vec2>::read(v, t.anchoredPosition, ctx);
+        else if (k == "z") FieldCodec<float>::read(v, t.z, ctx);
+        else ctx.fail("unknown rect key (anchorMin, anchorMax, anchor, stretch, pivot, size, pos, z)");
+    }
+}
+
+// Merges override into base: objects merge key by key, everything else replaces.
+void mergeInto(Json& base, const Json& over) {
+    if (!base.is_object() || !over.is_object()) {
+        base = over;
+        return;
+    }
+    for (auto& [k, v] : over.items()) {
+        if (base.contains(k)) mergeInto(base[k], v);
+        else base[k] = v;
+    }
+}
+
+Json* findNode(Json& node, const std::string& path) {
+    if (path.empty()) return &node;
+    std::string head = path.substr(0, path.find('/'));
+    std::string rest = path.size() > head.size() ? path.substr(head.size() + 1) : "";
+    if (!node.contains("children")) return nullptr;
+    for (auto& c : node["children"])
+        if (c.value("name", std::string()) == head) return findNode(c, rest);
+    return nullptr;
+}
+
+// Applies {"Type": {fields}} and object keys of one override entry to a node.
+void applyOverride(Json& node, const Json& over, LoadContext& ctx) {
+    if (!over.is_object()) ctx.fail("an override must be an object");
+    for (auto& [k, v] : over.items()) {
+        PathGuard g(ctx, k);
+        if (k == "name" || k == "tag" || k == "active" || k == "scale" || k == "rotation" ||
+            k == "id") {
+            node[k] = v;
+        } else if (k == "rect") {
+            if (!node.contains("rect")) node["rect"] = Json::object();
+            mergeInto(node["rect"], v);
+        } else if (k == "children") {
+            if (!v.is_array()) ctx.fail("expected an array");
+            for (auto& c : v) node["children"].push_back(c);
+        } else {
+            if (!TypeRegistry::instance().find(k)) ctx.fail("unknown component type \"" + k + "\"");
+            bool found = false;
+            if (node.contains("components"))
+                for (auto& comp : node["components"])
+                    if (comp.value("type", std::string()) == k) {
+                        mergeInto(comp, v);
+                        found = true;
+                        break;
+                    }
+            if (!found) {
+                Json comp = v;
+                comp["type"] = k;
+                node["components"].push_back(comp);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<SceneObject> SceneBuilder::buildObject(const Json& nodeIn, LoadContext& ctx) {
+    if (!nodeIn.is_object()) ctx.fail("expected an object");
+    if (nodeIn.contains("use")) {
+        // A template used in place, with the use entry's own keys and overrides applied.
+        if (!nodeIn["use"].is_string()) ctx.fail("\"use\" must be a template name");
+        std::string name = nodeIn["use"].get<std::string>();
+        std::string rel = "templates/" + name + ".json";
+        Json node;
+        try {
+            const Json& doc = assets_.json(rel);
+            if (!doc.is_object() || !doc.contains("root")) ctx.fail("template " + rel + " has no \"root\"");
+            node = doc["root"];
+        } catch (const SceneFileError& e) {
+            ctx.fail(std::string("template \"") + name + "\": " + e.what());
+        }
+        std::string outerId;
+        for (auto& [k, v] : nodeIn.items()) {
+            if (k == "use") continue;
+            if (k == "overrides") {
+                PathGuard g(ctx, "overrides");
+                if (!v.is_object()) ctx.fail("expected {\"child/path\": {...}}");
+                for (auto& [path, over] : v.items()) {
+                    PathGuard p(ctx, path.empty() ? "\"\"" : path);
+                    Json* target = findNode(node, path);
+                    if (!target) ctx.fail("the template \"" + name + "\" has no child \"" + path + "\"");
+                    applyOverride(*target, over, ctx);
+                }
+            } else if (k == "id") {
+                if (!v.is_string()) ctx.fail("\"id\" must be a string");
+                outerId = v.get<std::string>();
+            } else {
+                Json one = Json::object();
+                one[k] = v;
+                applyOverride(node, one, ctx);
+            }
+        }
+        node.erase("id");
+        ctx.pushScope();
+        std::unique_ptr<SceneObject> obj;
+        {
+            PathGuard g(ctx, "(template " + name + ")");
+            obj = buildObject(node, ctx);
+        }
+        ctx.popScope();
+        if (!outerId.empty()) ctx.declare(outerId, obj.get());
+        return obj;
+    }
+
+    auto obj = std::make_unique<SceneObject>(nodeIn.value("name", std::string("Object")));
+    for (auto& [k, v] : nodeIn.items()) {
+        if (k == "name") {
+            if (!v.is_string()) {
+                PathGuard g(ctx, k);
+                ctx.fail("expected a string");
+            }
+        } else if (k == "id") {
+            PathGuard g(ctx, k);
+            if (!v.is_string()) ctx.fail("expected a string");
+            ctx.declare(v.get<std::string>(), obj.get());
+        } else if (k == "tag") {
+            PathGuard g(ctx, k);
+            std::string t;
+            FieldCodec<std::string>::read(v, t, ctx);
+            obj->setTag(t);
+        } else if (k == "active") {
+            PathGuard g(ctx, k);
+            bool a = true;
+            FieldCodec<bool>::read(v, a, ctx);
+            obj->active_ = a;
+        } else if (k == "rect") {
+            readTransform(v, obj->transform(), ctx);
+        } else if (k == "scale") {
+            PathGuard g(ctx, k);
+            if (v.is_number()) {
+                float s = v.get<float>();
+                obj->transform().scale = {s, s, s};
+            } else {
+                FieldCodec<Vec3>::read(v, obj->transform().scale, ctx);
+                if (v.size() == 2) obj->transform().scale.z = 1;
+            }
+        } else if (k == "rotation") {
+            PathGuard g(ctx, k);
+            FieldCodec<float>::read(v, obj->transform().rotation, ctx);
+        } else if (k == "components") {
+            PathGuard g(ctx, k);
+            if (!v.is_array()) ctx.fail("expected an array of components");
+            for (size_t i = 0; i < v.size(); ++i) {
+                PathGuard ci(ctx, std::to_string(i));
+                const Json& cj = v[i];
+                if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+                    ctx.fail("a component needs a \"type\"");
+                std::string tn = cj["type"].get<std::string>();
+                const ComponentType* type = TypeRegistry::instance().find(tn);
+                if (!type) ctx.fail("unknown component type \"" + tn + "\"");
+                std::unique_ptr<Component> c = type->make();
+                Component& added = obj->attachQuietly(std::move(c));
+                for (auto& [fk, fv] : cj.items()) {
+                    if (fk == "type") continue;
+                    PathGuard fg(ctx, fk);
+                    if (fk == "enabled") {
+                        bool e = true;
+                        FieldCodec<bool>::read(fv, e, ctx);
+                        added.setEnabled(e);
+                        continue;
+                    }
+                    const FieldInfo* f = type->field(fk);
+                    if (!f) ctx.fail(tn + " has no field \"" + fk + "\"");
+                    f->read(added, fv, ctx);
+                }
+            }
+        } else if (k == "children") {
+            PathGuard g(ctx, k);
+            if (!v.is_array()) ctx.fail("expected an array of objects");
+            for (size_t i = 0; i < v.size(); ++i) {
+                PathGuard ci(ctx, std::to_string(i));
+                auto child = buildObject(v[i], ctx);
+                child->parent_ = obj.get();
+                obj->children_.push_back(std::move(child));
+            }
+        } else {
+            PathGuard g(ctx, k);
+            ctx.fail("unknown key (name, id, tag, active, rect, scale, rotation, components, "
+                     "children, use, overrides)");
+        }
+    }
+    return obj;
+}
+
+std::vector<std::unique_ptr<SceneObject>> SceneBuilder::buildScene(const std::string& relative) {
+    return buildScene(assets_.json(relative), relative);
+}
+
+std::vector<std::unique_ptr<SceneObject>> SceneBuilder::buildScene(const Json& doc,
+                                                                   const std::string& name) {
+    LoadContext ctx(name, assets_);
+    ctx.pushScope();
+    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+        ctx.fail("a scene file holds {\"objects\": [...]}");
+    std::vector<std::unique_ptr<SceneObject>> roots;
+    PathGuard g(ctx, "objects");
+    for (size_t i = 0; i < doc["objects"].size(); ++i) {
+        PathGuard ci(ctx, std::to_string(i));
+        roots.push_back(buildObject(doc["objects"][i], ctx));
+    }
+    ctx.resolveAll();
+    return roots;
+}
+
+std::unique_ptr<SceneObject> SceneBuilder::buildTemplate(const std::string& relative) {
+    const Json& doc = assets_.json(relative);
+    LoadContext ctx(relative, assets_);
+    ctx.pushScope();
+    if (!doc.is_object() || !doc.contains("root")) ctx.fail("a template file holds {\"root\": {...}}");
+    std::unique_ptr<SceneObject> root;
+    {
+        PathGuard g(ctx, "root");
+        root = buildObject(doc["root"], ctx);
+    }
+    ctx.resolveAll();
+    return root;
+}
+
+}  // namespace platform

@@ -1,0 +1,164 @@
+#pragma once
+// Scene and template files: JSON object trees under assets/. A file names component types and
+// their public field values; references point at objects of the same file ({"object": "id"}), at
+// templates ({"template": "name"}), at sprites and at sound clips. Loading fails with the file,
+// the JSON path and the reason.
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/type_registry.h"
+
+namespace platform {
+
+class AssetStore;
+
+class SceneFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class LoadContext {
+public:
+    LoadContext(std::string file, AssetStore& assets) : file_(std::move(file)), assets_(assets) {}
+
+    [[noreturn]] void fail(const std::string& reason) const;
+    std::string where() const;  // "file: /json/path"
+    void push(const std::string& key) { path_.push_back(key); }
+    void pop() { path_.pop_back(); }
+
+    AssetStore& assets() { return assets_; }
+    // Object ids are scoped: a template used inside a scene has its own ids, and falls back to
+    // the scene's for values that the scene's overrides wrote.
+    void pushScope();
+    void popScope() { scopes_.pop_back(); }
+    void declare(const std::string& id, SceneObject* obj);
+    // Resolves id once the whole file is built; a dangling id fails the load.
+    void resolveLater(const std::string& id, std::function<void(SceneObject*)> set);
+    void resolveAll();
+
+private:
+    struct Pending {
+        std::string id;
+        std::string where;
+        std::vector<std::map<std::string, SceneObject*>*> scopes;
+        std::function<void(SceneObject*)> set;
+    };
+    std::string file_;
+    AssetStore& assets_;
+    std::vector<std::string> path_;
+    std::vector<std::unique_ptr<std::map<std::string, SceneObject*>>> allScopes_;
+    std::vector<std::map<std::string, SceneObject*>*> scopes_;  // innermost last
+    std::vector<Pending> pending_;
+};
+
+struct PathGuard {
+    PathGuard(LoadContext& c, const std::string& k) : ctx(c) { ctx.push(k); }
+    ~PathGuard() { ctx.pop(); }
+    LoadContext& ctx;
+};
+
+// Shared, parsed asset files and loaded assets of the running game.
+class AssetStore {
+public:
+    AssetStore(std::string assetDir, std::string clipDir);
+    const std::string& assetDir() const { return assetDir_; }
+    const std::string& clipDir() const { return clipDir_; }
+
+    // Parsed JSON of assets/<relative>; throws SceneFileError for unreadable or invalid JSON.
+    const Json& json(const std::string& relative);
+    Sprite sprite(const std::string& name, const LoadContext& ctx);
+    ClipPtr clip(const std::string& name, const LoadContext& ctx);
+    // The template "name" (assets/templates/<name>.json), built once into a hidden object tree that
+    // is never started and never found by scene searches; copies are made of it.
+    SceneObject& templateObject(const std::string& name, const LoadContext* from = nullptr);
+    void clearTemplates();
+
+private:
+    std::string assetDir_, clipDir_;
+    std::map<std::string, Json> json_;
+    std::map<std::string, ClipPtr> clips_;
+    std::map<std::string, std::unique_ptr<SceneObject>> templates_;
+    std::vector<std::string> building_;  // guards against a template that uses itself
+};
+
+// Builds object trees from JSON. Creation hooks are not run here; the runtime runs them once the
+// whole tree exists.
+class SceneBuilder {
+public:
+    explicit SceneBuilder(AssetStore& assets) : assets_(assets) {}
+    // Builds every root object of a scene file ({"objects": [...]}).
+    std::vector<std::unique_ptr<SceneObject>> buildScene(const std::string& relative);
+    // Builds from an in-memory document (tests); name is used in messages.
+    std::vector<std::unique_ptr<SceneObject>> buildScene(const Json& doc, const std::string& name);
+    // Builds the single root of a template file ({"root": {...}}).
+    std::unique_ptr<SceneObject> buildTemplate(const std::string& relative);
+
+private:
+    std::unique_ptr<SceneObject> buildObject(const Json& node, LoadContext& ctx);
+    AssetStore& assets_;
+};
+
+// ---- codec templates that need the context
+
+template <class E>
+void FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>>::read(const Json& j, E& v,
+                                                             LoadContext& ctx) {
+    const auto* names = enumRegistryFind(typeid(E));
+    if (!names) ctx.fail("enum type not registered");
+    if (!j.is_string()) ctx.fail("expected an enum name (string)");
+    std::string s = j.get<std::string>();
+    for (auto& [n, value] : *names)
+        if (n == s) {
+            v = static_cast<E>(value);
+            return;
+        }
+    std::string all;
+    for (auto& [n, value] : *names) all += (all.empty() ? "" : ", ") + n;
+    ctx.fail("unknown enum value \"" + s + "\" (one of: " + all + ")");
+}
+
+template <class T>
+void FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>::read(
+    const Json& j, Ref<T>& v, LoadContext& ctx) {
+    Ref<SceneObject> obj;
+    std::string where = ctx.where();
+    // The object may not exist yet; resolve the component once it does.
+    if (j.is_object() && j.contains("object")) {
+        if (!j["object"].is_string()) ctx.fail("\"object\" must be a string id");
+        Ref<T>* slot = &v;
+        ctx.resolveLater(j["object"].get<std::string>(), [slot, where](SceneObject* o) {
+            T* c = o->tryComponent<T>();
+            if (!c)
+                throw SceneFileError(where + ": object \"" + o->name() + "\" has no " +
+                                     componentTypeName(typeid(T)));
+            *slot = c;
+        });
+        return;
+    }
+    FieldCodec<Ref<SceneObject>>::read(j, obj, ctx);
+    if (!obj) {
+        v = nullptr;
+        return;
+    }
+    T* c = obj->tryComponent<T>();
+    if (!c) ctx.fail("object \"" + obj->name() + "\" has no " + componentTypeName(typeid(T)));
+    v = c;
+}
+
+template <class V>
+void FieldCodec<std::vector<V>>::read(const Json& j, std::vector<V>& v, LoadContext& ctx) {
+    if (!j.is_array()) ctx.fail("expected an array");
+    // References resolve later into the elements, so the storage must not move afterwards.
+    v.clear();
+    v.resize(j.size());
+    for (size_t i = 0; i < j.size(); ++i) {
+        PathGuard g(ctx, std::to_string(i));
+        FieldCodec<V>::read(j[i], v[i], ctx);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+#include "platform/scroll_view.h"
+
+namespace platform {
+
+void ScrollView::onPointer(const PointerEvent& e) {
+    switch (e.kind) {
+        case kBeginDrag: dragging_ = true; break;
+        case kEndDrag: dragging_ = false; break;
+        case kDrag: {
+            SceneObject* c = content.get();
+            if (!c || !dragging_) break;
+            // The pointer moves in world pixels; the content moves in its parent's units.
+            Affine parent = c->parent() ? c->parent()->worldMatrix() : Affine{};
+            Vec2 local = parent.inverse().applyLinear(e.delta);
+            Vec2 p = c->anchoredPosition();
+            if (horizontal) p.x += local.x;
+            if (vertical) p.y += local.y;
+            c->setAnchoredPosition(p);
+            break;
+        }
+        default: break;
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+// A scroll view: the player drags its content rectangle inside a viewport that clips it.
+#include "platform/runtime.h"
+
+namespace platform {
+
+class ScrollView : public Component {
+public:
+    Ref<SceneObject> content;
+    bool horizontal = true;
+    bool vertical = false;
+
+    // Switching it off (setEnabled(false)) stops dragging for good; pointer hooks still run.
+    unsigned pointerEvents() const override { return kBeginDrag | kDrag | kEndDrag; }
+    void onPointer(const PointerEvent& e) override;
+    bool dragging() const { return dragging_; }
+
+private:
+    bool dragging_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+#pragma once
+// A sound clip: 16-bit PCM loaded from a WAV file. The game loads WAVs only.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct SoundClip {
+    std::string name;            // asset name, e.g. "marimba"
+    int sampleRate = 44100;      // frames per second
+    int channels = 1;            // 1 or 2, interleaved
+    std::vector<int16_t> samples;
+
+    // Length in seconds at pitch 1.
+    float length() const {
+        return channels > 0 && sampleRate > 0
+                   ? static_cast<float>(samples.size() / channels) / static_cast<float>(sampleRate)
+                   : 0.f;
+    }
+};
+
+using ClipPtr = std::shared_ptr<const SoundClip>;
+
+// Reads a PCM WAV file (8/16/24/32-bit integer or 32-bit float, mono or stereo) into 16-bit samples.
+// On failure returns null and sets *error to a message naming the file and the reason.
+ClipPtr loadWav(const std::string& path, std::string* error);
+
+// Writes 16-bit PCM. Returns false and sets *error on failure.
+bool writeWav(const std::string& path, int sampleRate, int channels,
+              const std::vector<int16_t>& samples, std::string* error);
+
+}  // namespace platform

@@ -1,0 +1,295 @@
+#include "platform/ui.h"
+
+#include <algorithm>
+
+#include "platform/layout.h"
+#include "platform/log.h"
+#include "platform/scene_file.h"
+#include "platform/scroll_view.h"
+
+namespace platform {
+
+// ---- Canvas
+
+float Canvas::scaleFor(Vec2 px) const {
+    float sx = px.x / ReferenceResolution.x, sy = px.y / ReferenceResolution.y;
+    return std::max(1e-4f, std::min(sx, sy));
+}
+
+void Canvas::fit(Vec2 px) {
+    float s = scaleFor(px);
+    SceneObject& o = object();
+    Transform& t = o.transform();
+    t.anchorMin = t.anchorMax = {0.5f, 0.5f};
+    t.pivot = {0.5f, 0.5f};
+    t.sizeDelta = {px.x / s, px.y / s};
+    t.scale = {s, s, s};
+    t.rotation = 0;
+    t.anchoredPosition = {px.x / 2, px.y / 2};
+    t.z = 0;
+}
+
+// ---- Text
+
+Vec2 Text::preferredSize() const {
+    Runtime* rt = Runtime::currentOrNull();
+    if (!rt || text.empty()) return {0, fontSize * 1.2f};
+    return rt->textMeasurer().measure(text, fontSize, bold);
+}
+
+// ---- groups
+
+float groupAlpha(const SceneObject& obj) {
+    float a = 1;
+    for (const SceneObject* o = &obj; o; o = o->parent())
+        if (auto* g = o->tryComponent<GroupFade>(); g && g->enabled()) a *= std::clamp(g->alpha, 0.f, 1.f);
+    return a;
+}
+
+bool groupAllowsInput(const SceneObject& obj) {
+    for (const SceneObject* o = &obj; o; o = o->parent())
+        if (auto* g = o->tryComponent<GroupFade>(); g && g->enabled() && !g->catchesInput) return false;
+    return true;
+}
+
+static bool groupsInteractable(const SceneObject& obj) {
+    for (const SceneObject* o = &obj; o; o = o->parent())
+        if (auto* g = o->tryComponent<GroupFade>(); g && g->enabled() && !g->interactable) return false;
+    return true;
+}
+
+// ---- Button
+
+int Button::addClickHandler(Handler h) {
+    handlers_.emplace_back(nextId_, std::move(h));
+    return nextId_++;
+}
+
+void Button::removeClickHandler(int id) {
+    std::erase_if(handlers_, [id](auto& p) { return p.first == id; });
+}
+
+void Button::removeAllClickHandlers() { handlers_.clear(); }
+
+bool Button::isInteractable() const { return interactable && groupsInteractable(object()); }
+
+Graphic* Button::target() const {
+    if (Graphic* g = targetGraphic.get()) return g;
+    return object().tryComponent<Image>();
+}
+
+void Button::onCreate() {
+    if (Graphic* g = target()) g->tint = isInteractable() ? normalColor : disabledColor;
+}
+
+void Button::onFrame() {
+    Graphic* g = target();
+    if (!g) return;
+    if (flash_ > 0) flash_ = std::max(0.f, flash_ - frameTime());
+    Color want = !isInteractable() ? disabledColor : (held_ || flash_ > 0) ? pressedColor : normalColor;
+    // Eases toward the wanted look within about a tenth of a second.
+    g->tint = lerp(g->tint, want, 20 * frameTime());
+}
+
+void Button::click() {
+    // Copies: a handler may add or remove handlers.
+    auto calls = onClick;
+    auto hs = handlers_;
+    for (auto& c : calls) c.invoke();
+    for (auto& [id, h] : hs) h();
+}
+
+void Button::press() {
+    if (!isInteractable()) return;
+    flash_ = 0.1f;
+    if (Graphic* g = target()) g->tint = pressedColor;
+    click();
+}
+
+void Button::onPointer(const PointerEvent& e) {
+    switch (e.kind) {
+        case kPointerDown:
+            if (isInteractable()) {
+                held_ = true;
+                if (Graphic* g = target()) g->tint = pressedColor;
+            }
+            break;
+        case kPointerUp: held_ = false; break;
+        case kPointerClick:
+            if (isInteractable()) click();
+            break;
+        case kSubmit: press(); break;
+        default: break;
+    }
+}
+
+// ---- PointerHook
+
+static PointerEventKind kindOf(PointerHook::Event e) {
+    switch (e) {
+        case PointerHook::Event::PointerDown: return kPointerDown;
+        case PointerHook::Event::PointerUp: return kPointerUp;
+        case PointerHook::Event::PointerClick: return kPointerClick;
+        case PointerHook::Event::PointerEnter: return kPointerEnter;
+        case PointerHook::Event::PointerExit: return kPointerExit;
+        case PointerHook::Event::BeginDrag: return kBeginDrag;
+        case PointerHook::Event::EndDrag: return kEndDrag;
+        case PointerHook::Event::Drag: return kDrag;
+    }
+    return kPointerDown;
+}
+
+void PointerHook::add(Event event, std::function<void()> handler) {
+    for (auto& e : entries)
+        if (e.event == event) {
+            e.handlers.push_back(std::move(handler));
+            return;
+        }
+    entries.push_back({event, {}, {std::move(handler)}});
+}
+
+unsigned PointerHook::pointerEvents() const {
+    unsigned m = 0;
+    for (auto& e : entries) m |= kindOf(e.event);
+    return m;
+}
+
+void PointerHook::onPointer(const PointerEvent& ev) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (kindOf(entries[i].event) != ev.kind) continue;
+        auto calls = entries[i].calls;
+        auto hs = entries[i].handlers;
+        for (auto& c : calls) c.invoke();
+        for (auto& h : hs) h();
+    }
+}
+
+// ---- AudioPlayer
+
+std::vector<AudioPlayer::PlayRecord>& AudioPlayer::history() {
+    static std::vector<PlayRecord> h;
+    return h;
+}
+
+void AudioPlayer::play() {
+    Runtime& rt = Runtime::current();
+    if (voice_ < 0) voice_ = rt.audio().newVoice();
+    history().push_back({clip ? clip->name : "", pitch, rt.time(), false});
+    if (clip) rt.audio().play(voice_, clip, pitch);
+    else rt.audio().stop(voice_);
+}
+
+void AudioPlayer::playOverlay(const ClipPtr& c) {
+    Runtime& rt = Runtime::current();
+    history().push_back({c ? c->name : "", pitch, rt.time(), true});
+    if (c) rt.audio().playOverlay(c, pitch);
+}
+
+void AudioPlayer::stop() {
+    if (voice_ >= 0) Runtime::current().audio().stop(voice_);
+}
+
+bool AudioPlayer::isPlaying() const {
+    return voice_ >= 0 && Runtime::current().audio().isPlaying(voice_);
+}
+
+void AudioPlayer::onDestroy() {
+    if (voice_ >= 0) Runtime::current().audio().releaseVoice(voice_);
+    voice_ = -1;
+}
+
+// ---- registration
+
+void registerEngineComponents() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+
+    registerEnum<TextAlign>({{"UpperLeft", 0}, {"UpperCenter", 1}, {"UpperRight", 2},
+                             {"MiddleLeft", 3}, {"MiddleCenter", 4}, {"MiddleRight", 5},
+                             {"LowerLeft", 6}, {"LowerCenter", 7}, {"LowerRight", 8}});
+    registerEnum<Alignment>({{"UpperLeft", 0}, {"UpperCenter", 1}, {"UpperRight", 2},
+                             {"MiddleLeft", 3}, {"MiddleCenter", 4}, {"MiddleRight", 5},
+                             {"LowerLeft", 6}, {"LowerCenter", 7}, {"LowerRight", 8}});
+    registerEnum<PointerHook::Event>({{"PointerDown", 0}, {"PointerUp", 1}, {"PointerClick", 2},
+                                      {"PointerEnter", 3}, {"PointerExit", 4}, {"BeginDrag", 5},
+                                      {"EndDrag", 6}, {"Drag", 7}});
+
+    registerComponent<Canvas>("Canvas")
+        .field("referenceResolution", &Canvas::ReferenceResolution)
+        .field("background", &Canvas::Background);
+    registerComponent<Image>("Image")
+        .field("sprite", &Image::sprite)
+        .field("color", &Image::color)
+        .field("catchesInput", &Image::catchesInput)
+        .field("preserveAspect", &Image::preserveAspect);
+    registerComponent<Text>("Text")
+        .field("text", &Text::text)
+        .field("fontSize", &Text::fontSize)
+        .field("bold", &Text::bold)
+        .field("alignment", &Text::alignment)
+        .field("color", &Text::color)
+        .field("catchesInput", &Text::catchesInput);
+    registerComponent<GroupFade>("GroupFade")
+        .field("alpha", &GroupFade::alpha)
+        .field("interactable", &GroupFade::interactable)
+        .field("catchesInput", &GroupFade::catchesInput);
+    registerComponent<Clip>("Clip");
+    registerComponent<Button>("Button")
+        .field("interactable", &Button::interactable)
+        .field("targetGraphic", &Button::targetGraphic)
+        .field("normalColor", &Button::normalColor)
+        .field("pressedColor", &Button::pressedColor)
+        .field("disabledColor", &Button::disabledColor)
+        .field("onClick", &Button::onClick)
+        .operation("Press", &Button::press);
+    registerComponent<AudioPlayer>("AudioPlayer")
+        .field("clip", &AudioPlayer::clip)
+        .field("pitch", &AudioPlayer::pitch)
+        .operation("Play", &AudioPlayer::play)
+        .operation("Stop", &AudioPlayer::stop);
+    registerComponent<LayoutGroup>("LayoutGroup")
+        .field("vertical", &LayoutGroup::vertical)
+        .field("paddingLeft", &LayoutGroup::paddingLeft)
+        .field("paddingRight", &LayoutGroup::paddingRight)
+        .field("paddingTop", &LayoutGroup::paddingTop)
+        .field("paddingBottom", &LayoutGroup::paddingBottom)
+        .field("spacing", &LayoutGroup::spacing)
+        .field("childAlignment", &LayoutGroup::childAlignment)
+        .field("controlChildWidth", &LayoutGroup::controlChildWidth)
+        .field("controlChildHeight", &LayoutGroup::controlChildHeight)
+        .field("forceExpandWidth", &LayoutGroup::forceExpandWidth)
+        .field("forceExpandHeight", &LayoutGroup::forceExpandHeight);
+    registerComponent<LayoutElement>("LayoutElement")
+        .field("preferredWidth", &LayoutElement::preferredWidth)
+        .field("preferredHeight", &LayoutElement::preferredHeight)
+        .field("ignoreLayout", &LayoutElement::ignoreLayout);
+    registerComponent<SizeFitter>("SizeFitter")
+        .field("fitWidth", &SizeFitter::fitWidth)
+        .field("fitHeight", &SizeFitter::fitHeight);
+    registerComponent<ScrollView>("ScrollView")
+        .field("content", &ScrollView::content)
+        .field("horizontal", &ScrollView::horizontal)
+        .field("vertical", &ScrollView::vertical);
+    registerComponent<PointerHook>("PointerHook").field("entries", &PointerHook::entries);
+}
+
+// PointerHook entries in scene files: {"event": "BeginDrag", "calls": [call, ...]}.
+void FieldCodec<PointerHook::Entry>::read(const Json& j, PointerHook::Entry& v, LoadContext& ctx) {
+    if (!j.is_object() || !j.contains("event")) ctx.fail("expected {\"event\": name, \"calls\": [...]}");
+    for (auto& [k, val] : j.items()) {
+        PathGuard g(ctx, k);
+        if (k == "event") FieldCodec<PointerHook::Event>::read(val, v.event, ctx);
+        else if (k == "calls") FieldCodec<std::vector<Call>>::read(val, v.calls, ctx);
+        else ctx.fail("unknown key in a pointer hook entry");
+    }
+}
+
+void FieldCodec<PointerHook::Entry>::copy(const PointerHook::Entry& from, PointerHook::Entry& to,
+                                          const CopyMap& map) {
+    to.event = from.event;
+    FieldCodec<std::vector<Call>>::copy(from.calls, to.calls, map);
+    to.handlers.clear();  // run-time handlers belong to the original
+}
+
+}  // namespace platform

@@ -1,0 +1,152 @@
+#pragma once
+// User-interface components: the canvas, images, texts, buttons, group fades, clipping, pointer
+// hooks and the audio player. Their fields are registered for scene files in ui.cpp.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/render_backend.h"
+#include "platform/runtime.h"
+#include "platform/type_registry.h"
+
+namespace platform {
+
+// The root of a user interface: scales the reference resolution to the window. The canvas is
+// at least the reference size in both directions, so nothing authored for it is cut off.
+class Canvas : public Component {
+public:
+    Vec2 ReferenceResolution{1920, 1080};
+    Color Background{0.08f, 0.09f, 0.12f, 1};
+
+    // Pixels per canvas unit.
+    float scaleFor(Vec2 screenPixels) const;
+    void fit(Vec2 screenPixels);
+};
+
+// Images and texts are what the pointer hits and what gets drawn.
+class Graphic : public Component {
+public:
+    Color color = kWhite;
+    bool catchesInput = true;
+    // A second colour multiplier that buttons use for their pressed look.
+    Color tint = kWhite;
+};
+
+class Image : public Graphic {
+public:
+    Sprite sprite;
+    bool preserveAspect = false;
+};
+
+class Text : public Graphic {
+public:
+    std::string text;
+    float fontSize = 40;
+    bool bold = false;
+    TextAlign alignment = TextAlign::MiddleCenter;
+    // Width and height the text needs at its font size, in canvas units.
+    Vec2 preferredSize() const;
+};
+
+// Multiplies opacity down the tree; when it does not catch input, touches pass through it.
+class GroupFade : public Component {
+public:
+    float alpha = 1;
+    bool interactable = true;
+    bool catchesInput = true;
+};
+
+// Clips its children to its own rectangle (a scroll view's viewport).
+class Clip : public Component {};
+
+class Button : public Component {
+public:
+    bool interactable = true;
+    Ref<Graphic> targetGraphic;  // gets the pressed look; the Image on the object when empty
+    Color normalColor = kWhite;
+    Color pressedColor{0.72f, 0.72f, 0.72f, 1};
+    Color disabledColor{0.6f, 0.6f, 0.6f, 0.6f};
+    std::vector<Call> onClick;  // from scene data
+
+    using Handler = std::function<void()>;
+    int addClickHandler(Handler h);
+    void removeClickHandler(int id);
+    void removeAllClickHandlers();  // the ones added at run time; scene-data calls stay
+    int clickHandlerCount() const { return static_cast<int>(handlers_.size()); }
+    // Interactable, and no group fade above it switches interaction off.
+    bool isInteractable() const;
+    // Runs the click handlers and shows the pressed look briefly, as a submit does.
+    void press();
+
+    void onCreate() override;
+    void onFrame() override;
+    unsigned pointerEvents() const override {
+        return kPointerDown | kPointerUp | kPointerClick | kSubmit;
+    }
+    void onPointer(const PointerEvent& e) override;
+
+private:
+    Graphic* target() const;
+    void click();
+    std::vector<std::pair<int, Handler>> handlers_;
+    int nextId_ = 1;
+    bool held_ = false;
+    float flash_ = 0;  // seconds of pressed look left after a submit
+};
+
+// Pointer hooks: entries that run on the pointer events of this object's rectangle.
+class PointerHook : public Component {
+public:
+    enum class Event { PointerDown, PointerUp, PointerClick, PointerEnter, PointerExit, BeginDrag, EndDrag, Drag };
+    struct Entry {
+        Event event = Event::PointerDown;
+        std::vector<Call> calls;                        // from scene data
+        std::vector<std::function<void()>> handlers;    // added at run time
+    };
+    std::vector<Entry> entries;
+    void add(Event event, std::function<void()> handler);
+
+    unsigned pointerEvents() const override;
+    void onPointer(const PointerEvent& e) override;
+};
+
+// The sound of a scene: one clip and pitch on one voice, plus overlays beside it.
+class AudioPlayer : public Component {
+public:
+    ClipPtr clip;
+    float pitch = 1;
+
+    void play();
+    void playOverlay(const ClipPtr& c);
+    void stop();
+    bool isPlaying() const;
+
+    // What the player was asked to play, for tests: clip name, pitch and game time.
+    struct PlayRecord {
+        std::string clip;
+        float pitch;
+        double time;
+        bool overlay;
+    };
+    static std::vector<PlayRecord>& history();
+
+    void onDestroy() override;
+
+private:
+    int voice_ = -1;
+};
+
+template <>
+struct FieldCodec<PointerHook::Entry> {
+    static void read(const Json& j, PointerHook::Entry& v, LoadContext& ctx);
+    static void copy(const PointerHook::Entry& from, PointerHook::Entry& to, const CopyMap& map);
+};
+
+// Registers every engine component type; safe to call more than once.
+void registerEngineComponents();
+
+// The group fades above obj (including its own) multiplied: opacity, and whether input reaches it.
+float groupAlpha(const SceneObject& obj);
+bool groupAllowsInput(const SceneObject& obj);
+
+}  // namespace platform
