@@ -272,6 +272,7 @@ void registerEngineComponents() {
         .field("horizontal", &ScrollView::horizontal)
         .field("vertical", &ScrollView::vertical);
     registerComponent<PointerHook>("PointerHook").field("entries", &PointerHook::entries);
+    registerAnimationComponents();
 }
 
 // PointerHook entries in scene files: {"event": "BeginDrag", "calls": [call, ...]}.

@@ -144,6 +144,8 @@ struct FieldCodec<PointerHook::Entry> {
 
 // Registers every engine component type; safe to call more than once.
 void registerEngineComponents();
+// The animation controller's registration (animation.cpp); registerEngineComponents calls it.
+void registerAnimationComponents();
 
 // The group fades above obj (including its own) multiplied: opacity, and whether input reaches it.
 float groupAlpha(const SceneObject& obj);
