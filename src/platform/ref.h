@@ -1,8 +1,16 @@
 #pragma once
 // Checked handles: a Ref turns empty when what it points at is destroyed, so nothing dangles.
 #include <memory>
+#include <stdexcept>
 
 namespace platform {
+
+// A required part (child, component, object of a class) was not there. The engine catches it at
+// the edge of the operation that asked, logs it once, and the frame goes on.
+class MissingPart : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Every scene object and component owns a life token; Refs watch it.
 using LifeToken = std::shared_ptr<const char>;
@@ -22,8 +30,13 @@ public:
         life_ = p ? std::weak_ptr<const char>(p->lifeToken()) : std::weak_ptr<const char>();
     }
     T* get() const { return life_.expired() ? nullptr : ptr_; }
-    T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
+    // Following an empty reference is a missing part, not a crash.
+    T* operator->() const { return &**this; }
+    T& operator*() const {
+        T* p = get();
+        if (!p) throw MissingPart("a reference points at nothing (never set, or destroyed)");
+        return *p;
+    }
     explicit operator bool() const { return get() != nullptr; }
     bool operator==(const Ref& o) const { return get() == o.get(); }
     bool operator==(const T* p) const { return get() == p; }

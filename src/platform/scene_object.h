@@ -39,13 +39,6 @@ struct PointerEvent {
     Vec2 pressPosition;  // where the pointer went down
 };
 
-// A required part (child, component, object of a class) was not there. The engine catches it at
-// the edge of the operation that asked, logs it once, and the frame goes on.
-class MissingPart : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // The registered scene-file name of a component type (for messages).
 std::string componentTypeName(std::type_index t);
 

@@ -1,0 +1,46 @@
+#pragma once
+// The strip: a scroll view whose content is the row of instruments. While it scrolls it snaps the
+// nearest instrument to its centre after each frame and focuses the one being demonstrated;
+// once disabled it scales and centres the row for good.
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace Assets::Scripts::InGameMechanics {
+class PlayNote;
+}
+
+namespace Assets::Scripts::Utils {
+
+class InstrumentSnap : public platform::Component {
+public:
+    std::vector<platform::Ref<InGameMechanics::PlayNote>> Instruments;
+    int HeldInstrument = 0;
+
+    platform::SceneObject* _myTransform = nullptr;
+    platform::Ref<platform::SceneObject> _contenter;
+    std::vector<float> _realDists;
+    std::vector<float> _dists;
+    bool _dragging = false;
+    bool _scroll = true;
+    bool _focusing = false;
+    float _instrumentsWidth = 0;
+
+    void onStart() override;
+    void afterFrame() override;
+
+    void GetDists();
+    void Dragging();
+    void NotDragging();
+    void FocusInstrument();
+    void StopFocus();
+    void Disable(float instrumentsWidth);
+    void CenterContent();
+
+private:
+    platform::Sequence PlayWithFocus();
+};
+
+void registerInstrumentSnap();
+
+}  // namespace Assets::Scripts::Utils

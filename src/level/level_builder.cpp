@@ -1,0 +1,85 @@
+#include "level/level_builder.h"
+
+#include <algorithm>
+
+#include "level/instrument_snap.h"
+
+namespace Assets::Scripts::InGameMechanics {
+
+using namespace platform;
+using Utils::InstrumentSnap;
+
+int LevelBuilder::TemplateIndex(int L, int k, int C) {
+    int i = (1 + 3 * k + L) % C;
+    if (4 * C <= L && L < 8 * C) i = i % 4;  // these levels draw only on the first four templates
+    return i;
+}
+
+void LevelBuilder::onCreate() {
+    int L = preferences().getInt("LevelNumber", 1);
+    if (L < 1) L = 1;
+    LevelNumber = L;
+    const int C = static_cast<int>(Prefabs.size());
+    if (C == 0) throw MissingPart(object().path() + ": the level builder has no instrument templates");
+
+    std::vector<SceneObject*> rows = findAllWithTag("Contenter");
+    InstrumentSnap& strip = requireObjectOfType<InstrumentSnap>();
+    if (L > 8 * C) {
+        if (rows.size() < 2) throw MissingPart("a scrolling level needs two objects tagged \"Contenter\"");
+        _contenter = rows[1];
+    } else {
+        if (rows.empty()) throw MissingPart("no object tagged \"Contenter\"");
+        _contenter = rows[0];
+        strip.Disable(0);
+    }
+
+    _levelNum = &findWithTag("LevelText").component<Text>();
+    _levelNum->text = "Level " + std::to_string(L);
+
+    float W = 0;
+    for (int k = 0;; ++k) {
+        const int i = TemplateIndex(L, k, C);
+        SceneObject& copy = Runtime::current().instantiate(*Prefabs[i]);
+        copy.setParent(_contenter.get(), true);
+        copy.setLocalPosition({0, 0, 0});
+        copy.setLocalScale({1, 1, 1});
+        W += copy.size().x;
+        if (k >= 1) {
+            W += 90;
+            if (4 * C * k > 64) break;
+        }
+        if (4 * C * (k + 1) >= L) break;
+    }
+    if (W < 0.9f * screenSize().x) strip.Disable(W);
+}
+
+void LevelBuilder::LoadLevel(int level) {
+    preferences().setInt("LevelNumber", level);
+    Runtime::current().loadScene(1);
+}
+
+void LevelBuilder::NextLevel() {
+    preferences().setInt("LevelNumber", LevelNumber + 1);
+    Runtime::current().loadScene(1);
+}
+
+void LevelBuilder::RetryLevel() {
+    preferences().setInt("LevelNumber", LevelNumber);
+    Runtime::current().loadScene(1);
+}
+
+void LevelBuilder::MainMenu() {
+    preferences().setInt("LevelNumber", LevelNumber + 1);
+    Runtime::current().loadScene(0);
+}
+
+void registerLevelBuilder() {
+    registerComponent<LevelBuilder>("LevelBuilder")
+        .field("Prefabs", &LevelBuilder::Prefabs)
+        .operation("LoadLevel", &LevelBuilder::LoadLevel)
+        .operation("NextLevel", &LevelBuilder::NextLevel)
+        .operation("RetryLevel", &LevelBuilder::RetryLevel)
+        .operation("MainMenu", &LevelBuilder::MainMenu);
+}
+
+}  // namespace Assets::Scripts::InGameMechanics

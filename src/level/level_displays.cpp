@@ -1,0 +1,121 @@
+#include "level/level_displays.h"
+
+#include <algorithm>
+
+namespace Assets::Scripts::Utils {
+
+using namespace platform;
+
+// ---- Indicator
+
+void Indicator::Initialize(int instrumentsCount) {
+    _myTransform = &object();
+    _myBg = _myTransform->childAt(0);
+    _insts = instrumentsCount;
+    _indicators.assign(static_cast<size_t>(std::max(0, instrumentsCount)), nullptr);
+    _litEarly.assign(_indicators.size(), false);
+    startSequence(Init());
+}
+
+Sequence Indicator::Init() {
+    for (int i = 0; i < _insts; ++i) {
+        if (!Dont) throw MissingPart(object().path() + ": the lamp row has no lamp template");
+        SceneObject& lamp = Runtime::current().instantiate(*Dont, _myTransform, false);
+        lamp.moveFirst();
+        if (SceneObject* bg = _myBg.get()) bg->moveFirst();
+        Image& image = lamp.component<Image>();
+        float p = 0;
+        do {
+            p = p + (1.1f - p) * std::min(1.f, 3 * frameTime());
+            lamp.setLocalScale({p, p, p});
+            image.color = {1, 1, 1, p};
+            _myTransform->setSize({20.f * i + 50.f * (i + p), 50});
+            co_await nextFrame();
+        } while (p < 1);
+        _indicators[i] = &image;
+        if (_litEarly[i]) light(i);
+    }
+}
+
+void Indicator::light(int id) {
+    if (Sprites.size() < 2) throw MissingPart(object().path() + ": the lamp row needs two sprites");
+    _indicators[id]->sprite = Sprites[1];
+}
+
+void Indicator::Succed(int id) {
+    if (id < 0 || id >= static_cast<int>(_indicators.size()))
+        throw MissingPart(object().path() + ": no lamp " + std::to_string(id));
+    if (_indicators[id]) light(id);
+    else _litEarly[id] = true;  // it lights as soon as it has grown
+}
+
+// ---- Signal
+
+void Signal::onStart() {
+    _myTransform = &object();
+    _cGroup = &object().component<GroupFade>();
+    _blibs = object().childAt(0);
+}
+
+void Signal::StartSignal() {
+    _signaling = true;
+    startSequence(PlaySignal());
+}
+
+void Signal::StopSignal() { _signaling = false; }
+
+Sequence Signal::PlaySignal() {
+    float s = 0;
+    while (_signaling) {
+        s += frameTime();
+        GroupFade& group = *_cGroup;
+        if (group.alpha < 1) {
+            group.alpha += 10 * frameTime();
+            co_await nextFrame();
+        }
+        if (SceneObject* spin = _blibs.get()) spin->setLocalRotation(360 * s);
+        co_await nextFrame();
+    }
+    while (_cGroup && _cGroup->alpha > 0) {
+        _cGroup->alpha -= 10 * frameTime();
+        co_await nextFrame();
+    }
+}
+
+// ---- TimeRank
+
+void TimeRank::Init() {
+    _myTransform = &object();
+    _blibs.clear();
+    object().visit(
+        [&](SceneObject& o) {
+            for (Image* img : o.componentsOf<Image>()) _blibs.emplace_back(img);
+        },
+        false);
+    startSequence(LoseStime());
+}
+
+Sequence TimeRank::LoseStime() {
+    Ta = TimeAllowed;
+    while (Ta > 0) {
+        Ta -= frameTime();
+        const float n = static_cast<float>(_blibs.size());
+        const float f = Ta / TimeAllowed;
+        for (size_t k = 0; k < _blibs.size(); ++k)
+            if (static_cast<float>(k) > n * f)
+                if (Image* lamp = _blibs[k].get()) lamp->color = kGrey;
+        co_await nextFrame();
+    }
+}
+
+void registerLevelDisplays() {
+    registerComponent<Indicator>("Indicator")
+        .field("Dont", &Indicator::Dont)
+        .field("Sprites", &Indicator::Sprites);
+    registerComponent<Signal>("Signal")
+        .operation("StartSignal", &Signal::StartSignal)
+        .operation("StopSignal", &Signal::StopSignal);
+    registerComponent<TimeRank>("TimeRank").field("TimeAllowed", &TimeRank::TimeAllowed);
+}
+
+}  // namespace Assets::Scripts::Utils

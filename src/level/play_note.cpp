@@ -1,0 +1,83 @@
+#include "level/play_note.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "level/play_verse.h"
+
+namespace Assets::Scripts::InGameMechanics {
+
+using namespace platform;
+
+void PlayNote::onStart() {
+    _myTransform = &object();
+    _audioSource = &findWithTag("SoundCtrl").component<AudioPlayer>();
+    Buttons.clear();
+    for (auto& child : object().children())
+        if (Button* b = child->tryComponent<Button>()) Buttons.emplace_back(b);
+    std::sort(Buttons.begin(), Buttons.end(), [](const Ref<Button>& a, const Ref<Button>& b) {
+        return a->object().anchoredPosition().x < b->object().anchoredPosition().x;
+    });
+    for (size_t k = 0; k < Buttons.size(); ++k) {
+        Ref<PlayNote> self = this;
+        int note = static_cast<int>(k);
+        Buttons[k]->object().addComponent<PointerHook>().add(PointerHook::Event::PointerDown, [self, note] {
+            if (PlayNote* pad = self.get()) pad->PlayThisNote(note);
+        });
+    }
+    SceneObject& blib = object().child("Blib");
+    _blib = &blib.child("Led").component<Image>();
+    _switch = &blib.child("Switch").component<Image>();
+}
+
+float PlayNote::GetPitch(int id) { return std::pow(2.f, static_cast<float>(id) / 12.f); }
+
+void PlayNote::PlayThisNote(int id) {
+    AudioPlayer& audio = *_audioSource;
+    audio.pitch = GetPitch(id);
+    audio.clip = Clip;
+    audio.play();
+    Progresser(id);
+}
+
+void PlayNote::Progresser(int id) {
+    const int K = static_cast<int>(Presses->size());
+    if (ProgresserIterator > K - 1) ProgresserIterator = 0;
+    else ProgresserIterator += 1;
+    if (ProgresserIterator >= 1 && (*Presses)[static_cast<size_t>(ProgresserIterator - 1)] != id)
+        ProgresserIterator = 0;
+    _sequence = ProgresserIterator == K;
+    if (_sequence) invoke("CheckCorrection", 0.13f);
+}
+
+void PlayNote::CheckCorrection() {
+    if (_sequence) requireObjectOfType<PlayVerse>().AddSucceeded(Id);
+    AudioPlayer& audio = *_audioSource;
+    audio.pitch = 1;
+    audio.clip = _sequence ? RightSequence : WrongSequence;
+    audio.play();
+    Image& sw = *_switch;
+    sw.object().component<Button>().interactable = false;
+    Image& lamp = *_blib;
+    _blibColor = lamp.color;
+    lamp.color = _sequence ? kLit : kRed;
+    if (!_sequence) invoke("ResetBlib", 0.5f);
+}
+
+void PlayNote::ResetBlib() {
+    _blib->color = _blibColor;
+    _switch->object().component<Button>().interactable = true;
+}
+
+void registerPlayNote() {
+    registerEnum<InstrumentSize>({{"Small", 0}, {"Medium", 1}, {"Big", 2}});
+    registerComponent<PlayNote>("PlayNote")
+        .field("Clip", &PlayNote::Clip)
+        .field("Size", &PlayNote::Size)
+        .field("WrongSequence", &PlayNote::WrongSequence)
+        .field("RightSequence", &PlayNote::RightSequence)
+        .operation("CheckCorrection", &PlayNote::CheckCorrection)
+        .operation("ResetBlib", &PlayNote::ResetBlib);
+}
+
+}  // namespace Assets::Scripts::InGameMechanics

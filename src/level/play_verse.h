@@ -1,0 +1,47 @@
+#pragma once
+// The verse driver: makes up the level's verse, demonstrates it on the note pads, collects the
+// pads' correct repetitions and ranks and stores the win.
+#include <memory>
+#include <vector>
+
+#include "level/level_displays.h"
+#include "level/play_note.h"
+#include "platform/ui.h"
+#include "progress/player_progress.h"
+
+namespace Assets::Scripts::InGameMechanics {
+
+class PlayVerse : public platform::Component {
+public:
+    platform::ClipPtr Won;
+    platform::Ref<platform::SceneObject> End;
+    std::vector<std::shared_ptr<std::vector<int>>> InstrumentNotes;
+    std::vector<platform::Ref<PlayNote>> Instruments;
+    std::vector<int> Succeeded;
+
+    Utils::PlayerProgress _playerProgress;
+    bool _playing = false;
+    platform::Ref<Utils::Indicator> _indicator;
+    float _timeDelta = 1;
+    int _rank = 0;
+
+    void onStart() override;
+    void Play();
+    void Stop();
+    void AddSucceeded(int id);
+
+    // The level number as the level plays it: the stored one, never below 1.
+    static int StoredLevel();
+    // Notes per instrument for level L and N instruments, and the demonstration's note interval.
+    static int NotesPerInstrument(int L, int N);
+    static float TimeDelta(int L);
+
+private:
+    platform::Sequence Opening();
+    platform::Sequence PlayInstruments();
+    platform::Sequence Win();
+};
+
+void registerPlayVerse();
+
+}  // namespace Assets::Scripts::InGameMechanics

@@ -1,0 +1,32 @@
+#pragma once
+// The progress store: the one component that reads and writes the save file. The first one
+// created lives for the whole run; a later copy removes itself.
+#include <string>
+
+#include "platform/runtime.h"
+#include "progress/player_progress.h"
+
+namespace Assets::Scripts::Utils {
+
+class GlobalSaveLoad : public platform::Component {
+public:
+    // The live store; empty until the menu scene has created one.
+    static platform::Ref<GlobalSaveLoad> SaveLoad;
+
+    void onCreate() override;
+
+    // A new record read from the save file. A missing file is replaced by a first-run record; a
+    // damaged one is kept aside under a new name first, so nothing the player earned is lost.
+    PlayerProgress LoadPlayerProgress();
+    // Replaces the save file with pp. A failed write is logged and leaves the old file.
+    void SavePlayerProgress(const PlayerProgress& pp);
+    // Resets the progress to an empty record and reloads the menu.
+    void DestroySave();
+
+    std::string SavePath() const;
+};
+
+// Registers the store for scene files.
+void registerProgressComponents();
+
+}  // namespace Assets::Scripts::Utils
