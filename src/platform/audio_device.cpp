@@ -1,0 +1,65 @@
+#include "platform/audio_device.h"
+
+#include <cmath>
+#include <unordered_map>
+
+namespace platform {
+namespace {
+
+// Keeps only what can be observed of a voice: how much of its sound is left to play.
+class SilentAudioDevice final : public AudioDevice {
+  public:
+    Voice newVoice() override {
+        const Voice voice = nextVoice_++;
+        remaining_[voice] = 0.0;
+        return voice;
+    }
+
+    void releaseVoice(Voice voice) override { remaining_.erase(voice); }
+
+    void play(Voice voice, const ClipPtr& clip, float pitch) override {
+        auto it = remaining_.find(voice);
+        if (it == remaining_.end()) return;
+        // A clip that cannot sound leaves the voice stopped, as a real device would.
+        const bool audible = clip && clip->channels > 0 && clip->sampleRate > 0 &&
+                             !clip->samples.empty() && std::isfinite(pitch) && pitch > 0.f;
+        // In double: a float length would end a clip a few microseconds late.
+        it->second = audible ? static_cast<double>(clip->samples.size() / clip->channels) /
+                                   clip->sampleRate / pitch
+                             : 0.0;
+    }
+
+    void stop(Voice voice) override {
+        auto it = remaining_.find(voice);
+        if (it != remaining_.end()) it->second = 0.0;
+    }
+
+    bool isPlaying(Voice voice) const override {
+        auto it = remaining_.find(voice);
+        return it != remaining_.end() && it->second > 0.0;
+    }
+
+    // Nothing can ask about an overlay, so a silent one needs no bookkeeping.
+    void playOverlay(const ClipPtr&, float) override {}
+
+    void advance(double seconds) override {
+        if (!(seconds > 0.0)) return;
+        for (auto& [voice, left] : remaining_)
+            left = left - seconds > kEpsilon ? left - seconds : 0.0;
+    }
+
+  private:
+    // Frame times summed in binary fractions miss a clip's end by a rounding error; this absorbs
+    // it.
+    static constexpr double kEpsilon = 1e-9;
+    Voice nextVoice_ = 1;
+    std::unordered_map<Voice, double> remaining_;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioDevice> makeSilentAudioDevice() {
+    return std::make_unique<SilentAudioDevice>();
+}
+
+}  // namespace platform

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/sdl/openal_audio.h"
+#include "recipe.h"
+#include "support/wav_analysis.h"
+#include "temp_dir.h"
+
+namespace {
+
+using cliprender::ClipRecipe;
+
+std::vector<ClipRecipe> shippedRecipe() {
+    std::ifstream in(ECHOBAND_CLIP_RECIPE);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<ClipRecipe> clips;
+    std::string error;
+    EXPECT_TRUE(cliprender::parseRecipe(text.str(), "clips.recipe", &clips, &error)) << error;
+    return clips;
+}
+
+TEST(ClipRecipe, ShipsTheInstrumentsVerdictsAndWin) {
+    int instruments = 0;
+    bool right = false, wrong = false, win = false;
+    for (const ClipRecipe& clip : shippedRecipe()) {
+        instruments += clip.notes.size() == 1;
+        right |= clip.name == "right";
+        wrong |= clip.name == "wrong";
+        win |= clip.name == "win";
+    }
+    EXPECT_GE(instruments, 8);
+    EXPECT_TRUE(right && wrong && win);
+}
+
+TEST(ClipRecipe, FaultsNameTheLine) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"# nothing\n\n", "r: no clips"},
+        {"a 0 60 100\n", "r:1: expected 'name program notes velocity seconds [stagger]', got 4"},
+        {"ok 0 60 100 1\n../x 0 60 100 1\n", "r:2: clip name '../x' may hold only"},
+        {"a 0 60 100 1\na 1 60 100 1\n", "r:2: clip 'a' comes twice"},
+        {"a 128 60 100 1\n", "r:1: program '128' is not a number from 0 to 127"},
+        {"a 0 60,x 100 1\n", "r:1: note 'x' is not a MIDI note"},
+        {"a 0 60, 100 1\n", "r:1: notes '60,' must be MIDI notes separated by commas"},
+        {"a 0 60 0 1\n", "r:1: velocity '0' is not a number from 1 to 127"},
+        {"a 0 60 100 0\n", "r:1: length '0' is not a number of seconds"},
+        {"a 0 60 100 1s\n", "r:1: length '1s' is not a number of seconds"},
+        {"a 0 60 100 1 -0.1\n", "r:1: stagger '-0.1' is not a number of seconds from 0"},
+        {"a 0 60,64,67 100 1 0.5\n", "r:1: the last note would start after the clip's end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<ClipRecipe> clips;
+        std::string error;
+        EXPECT_FALSE(cliprender::parseRecipe(c.text, "r", &clips, &error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+    std::vector<ClipRecipe> clips;
+    std::string error;
+    ASSERT_TRUE(
+        cliprender::parseRecipe("win 56 60,64,67 110 1.5 0.1  # fanfare\n", "r", &clips, &error))
+        << error;
+    ASSERT_EQ(clips.size(), 1u);
+    EXPECT_EQ(clips[0].notes, (std::vector<int>{60, 64, 67}));
+    EXPECT_DOUBLE_EQ(clips[0].stagger, 0.1);
+}
+
+// The clips the build rendered: each starts at once, is normalised, fades to silence, and each
+// instrument sounds the note its recipe line names, and an octave higher at pitch 2 (the top of a
+// note pad) when played through the game's recording device.
+class RenderedClips : public TempDirTest {};
+
+TEST_F(RenderedClips, SoundWhatTheRecipeAsks) {
+    const std::filesystem::path dir = ECHOBAND_CLIP_DIR;
+    if (!std::filesystem::exists(dir / "marimba.wav")) GTEST_SKIP() << "clips not built in " << dir;
+    for (const ClipRecipe& recipe : shippedRecipe()) {
+        SCOPED_TRACE(recipe.name);
+        const std::string file = (dir / (recipe.name + ".wav")).string();
+        std::string error;
+        const platform::ClipPtr clip = platform::loadWav(file, &error);
+        ASSERT_TRUE(clip) << error;
+        const test_support::Sound sound = test_support::toSound(*clip);
+        EXPECT_EQ(sound.sampleRate, 44100);
+        EXPECT_GT(sound.duration(), 0.3);
+        EXPECT_LE(sound.duration(), recipe.seconds);
+        EXPECT_NEAR(test_support::peak(sound, 0.0, sound.duration()), 0.89, 0.01);
+        const auto onset = test_support::onsetTime(sound, 0.0, 0.05);
+        ASSERT_TRUE(onset);
+        EXPECT_LT(*onset, 0.03);
+        EXPECT_LT(std::fabs(sound.samples.back()), 1e-3);
+        if (recipe.notes.size() != 1) continue;
+
+        const double expected = test_support::midiNoteHz(recipe.notes[0]);
+        const auto hz = test_support::fundamental(sound, *onset + 0.03, 0.15);
+        ASSERT_TRUE(hz);
+        EXPECT_NEAR(test_support::semitones(*hz, expected), 0.0, 0.25) << *hz << " Hz";
+
+        auto device = platform::openRecordingAudioDevice(path("octave.wav"), 44100, &error);
+        ASSERT_TRUE(device) << error;
+        device->play(device->newVoice(), clip, 2.f);
+        for (int frame = 0; frame < 20; ++frame) device->advance(1.0 / 60.0);
+        ASSERT_TRUE(device->finish(&error)) << error;
+        const test_support::Sound octave = test_support::readSound(path("octave.wav"));
+        const auto octaveHz = test_support::fundamental(octave, *onset / 2 + 0.02, 0.1);
+        ASSERT_TRUE(octaveHz);
+        EXPECT_NEAR(test_support::semitones(*octaveHz, 2 * expected), 0.0, 0.25)
+            << *octaveHz << " Hz";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/audio_device.h"
+
+namespace {
+
+using platform::AudioDevice;
+using platform::ClipPtr;
+using platform::SoundClip;
+
+constexpr double kFrame = 1.0 / 60.0;
+
+ClipPtr clipOfSeconds(double seconds, int rate = 44100, int channels = 1) {
+    auto clip = std::make_shared<SoundClip>();
+    clip->sampleRate = rate;
+    clip->channels = channels;
+    clip->samples.assign(static_cast<size_t>(std::lround(seconds * rate)) * channels, 0);
+    return clip;
+}
+
+// The number of 1/60 s frames after which the voice stops.
+int framesPlaying(AudioDevice& device, AudioDevice::Voice voice) {
+    int frames = 0;
+    while (device.isPlaying(voice) && frames < 10000) {
+        device.advance(kFrame);
+        ++frames;
+    }
+    return frames;
+}
+
+TEST(SilentAudioDevice, VoicePlaysForClipLengthOverPitch) {
+    struct Case {
+        double seconds;
+        float pitch;
+        int rate;
+        int channels;
+        int frames;
+    };
+    const Case cases[] = {
+        {1.0, 1.f, 44100, 1, 60}, {1.0, 2.f, 44100, 1, 30}, {1.0, 0.5f, 44100, 1, 120},
+        {0.5, 1.f, 22050, 2, 30}, {0.25, 4.f, 48000, 1, 4}, {0.01, 1.f, 44100, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " s at pitch " << c.pitch);
+        auto device = platform::makeSilentAudioDevice();
+        const auto voice = device->newVoice();
+        EXPECT_FALSE(device->isPlaying(voice));
+        device->play(voice, clipOfSeconds(c.seconds, c.rate, c.channels), c.pitch);
+        EXPECT_TRUE(device->isPlaying(voice));
+        EXPECT_EQ(framesPlaying(*device, voice), c.frames);
+    }
+}
+
+TEST(SilentAudioDevice, PlayingAgainRestartsAndStopEnds) {
+    auto device = platform::makeSilentAudioDevice();
+    const auto voice = device->newVoice();
+    device->play(voice, clipOfSeconds(0.5), 1.f);
+    for (int i = 0; i < 20; ++i) device->advance(kFrame);
+    device->play(voice, clipOfSeconds(0.5), 1.f);
+    EXPECT_EQ(framesPlaying(*device, voice), 30);
+
+    device->play(voice, clipOfSeconds(0.5), 1.f);
+    device->stop(voice);
+    EXPECT_FALSE(device->isPlaying(voice));
+}
+
+TEST(SilentAudioDevice, VoicesAndOverlaysAreIndependent) {
+    auto device = platform::makeSilentAudioDevice();
+    const auto a = device->newVoice();
+    const auto b = device->newVoice();
+    EXPECT_NE(a, b);
+    device->play(a, clipOfSeconds(1.0), 1.f);
+    device->play(b, clipOfSeconds(0.5), 1.f);
+    device->playOverlay(clipOfSeconds(2.0), 1.f);
+    device->stop(b);
+    EXPECT_TRUE(device->isPlaying(a));
+    device->releaseVoice(a);
+    EXPECT_FALSE(device->isPlaying(a));
+    // A released or unknown voice is ignored rather than revived.
+    device->play(a, clipOfSeconds(1.0), 1.f);
+    EXPECT_FALSE(device->isPlaying(a));
+    EXPECT_FALSE(device->isPlaying(12345));
+}
+
+TEST(SilentAudioDevice, WhatCannotSoundLeavesTheVoiceStopped) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        ClipPtr clip;
+        float pitch;
+    };
+    const Case cases[] = {
+        {"no clip", nullptr, 1.f},
+        {"empty clip", clipOfSeconds(0.0), 1.f},
+        {"pitch 0", clipOfSeconds(1.0), 0.f},
+        {"negative pitch", clipOfSeconds(1.0), -1.f},
+        {"NaN pitch", clipOfSeconds(1.0), nan},
+        {"infinite pitch", clipOfSeconds(1.0), inf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto device = platform::makeSilentAudioDevice();
+        const auto voice = device->newVoice();
+        device->play(voice, clipOfSeconds(1.0), 1.f);
+        device->play(voice, c.clip, c.pitch);
+        EXPECT_FALSE(device->isPlaying(voice));
+    }
+}
+
+TEST(SilentAudioDevice, TimeOnlyMovesForward) {
+    auto device = platform::makeSilentAudioDevice();
+    const auto voice = device->newVoice();
+    device->play(voice, clipOfSeconds(0.1), 1.f);
+    device->advance(-5.0);
+    device->advance(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_TRUE(device->isPlaying(voice));
+    device->advance(0.1);
+    EXPECT_FALSE(device->isPlaying(voice));
+}
+
+}  // namespace
