@@ -1,0 +1,53 @@
+#pragma once
+// The save file on disk: replaced atomically, loaded with a verdict, set aside when damaged, and
+// printed for `echoband --print-save FILE`.
+//
+// The store's load is meant to go: loadSaveFile; on Missing write firstRunProgress() and load
+// again; on Damaged log the error, moveAside, then do the same; when the write fails, log it and
+// play on with the new record from memory. So a damaged save is kept, never overwritten.
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+
+#include "progress/player_progress.h"
+
+namespace Assets::Scripts::Utils {
+
+// Larger files are not saves (a real one is under a kilobyte plus 4 bytes per level); they are
+// refused unread, so a huge file cannot exhaust memory.
+constexpr size_t MaxSaveFileSize = 16 * 1024 * 1024;
+
+// Replaces the file at `path` with `progress`: the bytes go to `path` + ".tmp" in the same
+// directory, are flushed to disk, and the temporary is renamed over the old file, then the
+// directory is flushed. A crash or a full disk at any point leaves either the old file or the new
+// one, never a cut one. On failure returns false, says why in *error (when given), leaves the old
+// file as it was and removes the temporary.
+bool writeSaveFile(const std::string& path, const PlayerProgress& progress, std::string* error);
+
+enum class LoadOutcome {
+    Loaded,   // the file holds a readable record
+    Missing,  // there is no file (nor its directory)
+    Damaged,  // a file is there but is not a readable record, or cannot be read at all
+};
+
+struct LoadResult {
+    LoadOutcome outcome = LoadOutcome::Missing;
+    PlayerProgress progress;  // the record, when Loaded
+    std::string error;        // "<path>: <what is wrong>", when not Loaded
+};
+
+// Reads the whole file and decodes it. A file that exists but cannot be opened or read counts as
+// Damaged, so the caller sets it aside instead of writing over it.
+LoadResult loadSaveFile(const std::string& path);
+
+// Renames the file at `path` to `path` + ".damaged", or ".damaged.1", ".damaged.2"... whichever
+// is free first, never replacing an earlier one. Returns the new name, or "" (and logs why) when
+// the file could not be moved.
+std::string moveAside(const std::string& path);
+
+// `echoband --print-save FILE`: writes the record as one line of JSON (Name, Level, LevelsStars,
+// and the list's capacity, _size and _version) to `out` and returns 0; or writes why to `err` and
+// returns 1 when the file is missing or not a readable record.
+int printSave(const std::string& file, std::ostream& out, std::ostream& err);
+
+}  // namespace Assets::Scripts::Utils
