@@ -61,6 +61,8 @@ public:
     std::vector<Ref<platform::Image>> _blibs;
 
     void Init();
+    // How many drains are running now.
+    int runningDrains() const { return platform::Runtime::current().runningSequences(*this); }
 
 private:
     Sequence LoseStime();

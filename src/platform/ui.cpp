@@ -272,6 +272,7 @@ void registerEngineComponents() {
         .field("horizontal", &ScrollView::horizontal)
         .field("vertical", &ScrollView::vertical);
     registerComponent<PointerHook>("PointerHook").field("entries", &PointerHook::entries);
+    registerComponent<SceneLink>("SceneLink").operation("LoadScene", &SceneLink::LoadScene);
     registerAnimationComponents();
 }
 

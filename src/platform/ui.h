@@ -142,6 +142,12 @@ struct FieldCodec<PointerHook::Entry> {
     static void copy(const PointerHook::Entry& from, PointerHook::Entry& to, const CopyMap& map);
 };
 
+// Loads a scene by build index from scene data (a control's click).
+class SceneLink : public Component {
+public:
+    void LoadScene(int buildIndex) { Runtime::current().loadScene(buildIndex); }
+};
+
 // Registers every engine component type; safe to call more than once.
 void registerEngineComponents();
 // The animation controller's registration (animation.cpp); registerEngineComponents calls it.

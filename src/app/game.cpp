@@ -1,0 +1,17 @@
+#include "app/game.h"
+
+#include "level/register_level.h"
+#include "menu/start_menu.h"
+
+namespace echoband {
+
+std::vector<platform::SceneEntry> gameScenes() {
+    return {{"Menu", "scenes/menu.json"}, {"Level", "scenes/level.json"}, {"NoGame", "scenes/nogame.json"}};
+}
+
+void registerGameComponents() {
+    Assets::Scripts::InGameMechanics::registerLevelComponents();
+    Assets::Scripts::MainMenu::registerStartMenu();
+}
+
+}  // namespace echoband

@@ -1,0 +1,14 @@
+#pragma once
+// The game's scene list and component types, shared by the program, the tests and the benchmarks.
+#include <vector>
+
+#include "platform/runtime.h"
+
+namespace echoband {
+
+// Build index 0 is the menu, 1 the level; "NoGame" is free play.
+std::vector<platform::SceneEntry> gameScenes();
+// Registers every component type the game's scene files name.
+void registerGameComponents();
+
+}  // namespace echoband
