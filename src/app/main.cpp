@@ -1,6 +1,176 @@
-#include <cstdio>
+// echoband: the desktop program. Opens the window (or runs headless), runs the frame loop and
+// drives the game's runtime; see `echoband --help`.
+#include <SDL.h>
 
-int main() {
-    std::puts("Echo Band");
-    return 0;
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "app/autoplay.h"
+#include "app/command_line.h"
+#include "app/game.h"
+#include "app/input_script.h"
+#include "platform/log.h"
+#include "platform/sdl/openal_audio.h"
+#include "platform/sdl/sdl_window.h"
+#include "platform/stage.h"
+#include "platform/ui.h"
+#include "progress/global_save_load.h"
+#include "progress/save_file.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr float kFixedFrame = 1.f / 60;
+
+int fail(const std::string& msg, int code) {
+    std::cerr << "echoband: " << msg << "\n";
+    return code;
+}
+
+// Escape and the Android back key do what the scene's own "Back" control does.
+void goBack() {
+    for (Button* b : findObjectsOfType<Button>())
+        if (b->object().name() == "Back" && b->isInteractable()) {
+            b->press();
+            return;
+        }
+}
+
+// Turns the script's actions that are due by the end of this frame into window-pixel events.
+void feedScript(Runtime& rt, const std::vector<echoband::ScriptAction>& script, size_t& next,
+                double frameEnd, RawInput& in) {
+    while (next < script.size() && script[next].time <= frameEnd + 1e-9) {
+        const auto& a = script[next++];
+        Vec2 w = canvasToWorld(rt, a.canvas);
+        Vec2 px{w.x, rt.screenSize().y - w.y};
+        using K = echoband::ScriptAction::Kind;
+        switch (a.kind) {
+            case K::Down: in.pointer.push_back({RawPointer::Kind::Down, px}); break;
+            case K::Move: in.pointer.push_back({RawPointer::Kind::Move, px}); break;
+            case K::Up: in.pointer.push_back({RawPointer::Kind::Up, px}); break;
+            case K::Tap:
+                in.pointer.push_back({RawPointer::Kind::Down, px});
+                in.pointer.push_back({RawPointer::Kind::Up, px});
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto parsed = echoband::parseCommandLine(argc, argv, &error);
+    if (!parsed) {
+        std::cerr << "echoband: " << error << "\nTry 'echoband --help'.\n";
+        return 2;
+    }
+    const echoband::Options& opt = *parsed;
+    if (opt.help) {
+        std::cout << echoband::usageText();
+        return 0;
+    }
+    if (!opt.printSave.empty()) return Assets::Scripts::Utils::printSave(opt.printSave, std::cout, std::cerr);
+
+    std::vector<echoband::ScriptAction> script;
+    if (!opt.script.empty()) {
+        auto s = echoband::loadScript(opt.script, &error);
+        if (!s) return fail(error, 2);
+        script = std::move(*s);
+    }
+    if (!opt.screenshotDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(opt.screenshotDir, ec);
+        if (ec) return fail("cannot create " + opt.screenshotDir + ": " + ec.message(), 2);
+    }
+
+    echoband::registerGameComponents();
+    RuntimeOptions ro;
+    ro.scenes = echoband::gameScenes();
+    ro.dataDir = opt.dataDir;
+    if (!opt.assetDir.empty()) ro.assetDir = opt.assetDir;
+    ro.seed = opt.seed.value_or(0);
+    Runtime rt(std::move(ro));
+
+    WindowOptions wo;
+    wo.width = opt.width;
+    wo.height = opt.height;
+    wo.headless = opt.headless;
+    auto window = SdlWindow::open(wo, &error);
+    if (!window) return fail("cannot open the window: " + error, 1);
+    RenderBackend& renderer = window->renderer();
+    rt.setTextMeasurer(&renderer);
+    rt.setScreenSize(renderer.pixelSize());
+
+    if (!opt.record.empty()) {
+        auto rec = openRecordingAudioDevice(opt.record, 44100, &error);
+        if (!rec) return fail("cannot record: " + error, 1);
+        rt.setAudioDevice(std::move(rec));
+    } else if (!opt.headless) {
+        if (auto speakers = openSpeakerAudioDevice()) rt.setAudioDevice(std::move(speakers));
+        else log("sound: no sound device; the game runs silent");
+    }
+
+    // Starting anywhere but the menu first creates the progress store, as the menu would.
+    int startScene = 0;
+    if (opt.scene == "1") startScene = 1;
+    else if (opt.scene == "NoGame") startScene = 2;
+    if (startScene != 0) {
+        SceneObject& store = rt.createObject("Store");
+        store.addComponent<Assets::Scripts::Utils::GlobalSaveLoad>();
+    }
+    if (opt.level) rt.preferences().setInt("LevelNumber", *opt.level);
+    try {
+        // Every shipped file must load; the game does not start with a broken one.
+        SceneBuilder check(rt.assets());
+        for (auto& s : rt.sceneList()) check.buildScene(s.file);
+    } catch (const SceneFileError& e) {
+        return fail(std::string("broken game data: ") + e.what(), 1);
+    }
+    rt.loadSceneNow(startScene);
+    rt.layout();
+
+    const bool fixedTime = opt.headless || opt.frames || !opt.script.empty() || !opt.record.empty() || opt.autoplay;
+    echoband::Autoplay bot;
+    size_t nextScript = 0;
+    long frame = 0;
+    auto last = std::chrono::steady_clock::now();
+    for (;;) {
+        RawInput in;
+        bool open = window->pollEvents(in);
+        if (!open || rt.quitRequested()) break;
+        float dt = kFixedFrame;
+        if (!fixedTime) {
+            auto now = std::chrono::steady_clock::now();
+            dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.001f, 0.1f);
+            last = now;
+        }
+        rt.setScreenSize(renderer.pixelSize());
+        feedScript(rt, script, nextScript, rt.time() + dt, in);
+        if (opt.autoplay) bot.plan(rt, in);
+        if (in.back) rt.guarded(goBack);
+        rt.step(dt, in);
+        rt.render(renderer);
+        ++frame;
+        if (opt.screenshotEvery > 0 && frame % opt.screenshotEvery == 0) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/frame-%06ld.png", frame);
+            if (!renderer.saveScreenshot(opt.screenshotDir + name, &error)) log("screenshot: " + error);
+        }
+        if (opt.frames && frame >= *opt.frames) break;
+        renderer.present();
+    }
+    int status = 0;
+    if (!opt.screenshot.empty() && !renderer.saveScreenshot(opt.screenshot, &error)) {
+        std::cerr << "echoband: screenshot: " << error << "\n";
+        status = 1;
+    }
+    if (!rt.audio().finish(&error)) {
+        std::cerr << "echoband: recording: " << error << "\n";
+        status = 1;
+    }
+    return status;
 }

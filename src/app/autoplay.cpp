@@ -1,0 +1,128 @@
+#include "app/autoplay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "level/instrument_snap.h"
+#include "level/level_builder.h"
+#include "level/play_verse.h"
+#include "platform/log.h"
+#include "platform/stage.h"
+
+namespace echoband {
+
+using namespace platform;
+using namespace Assets::Scripts::InGameMechanics;
+using Assets::Scripts::Utils::InstrumentSnap;
+using Assets::Scripts::Utils::TimeRank;
+
+namespace {
+constexpr double kNoteGap = 0.35;     // seconds between the bot's presses: a human pace
+constexpr double kVerdictWait = 0.6;  // after a phrase, longer than the verdict's delay
+
+Vec2 centreInCanvas(Runtime& rt, const SceneObject& o) {
+    Rect r = o.localRect();
+    return worldToCanvas(rt, o.localToWorld({r.x + r.w / 2, r.y + r.h / 2}));
+}
+
+Button* activeButtonNamed(const std::string& name) {
+    for (Button* b : findObjectsOfType<Button>())
+        if (b->object().name() == name) return b;
+    return nullptr;
+}
+}  // namespace
+
+void Autoplay::tap(double at, Vec2 canvas) {
+    queue_.push_back({at, RawPointer::Kind::Down, canvas});
+    queue_.push_back({at + 0.08, RawPointer::Kind::Up, canvas});
+}
+
+void Autoplay::plan(Runtime& rt, RawInput& input) {
+    if (rt.activeSceneIndex() != scene_) {
+        scene_ = rt.activeSceneIndex();
+        queue_.clear();
+        busyUntil_ = rt.time() + 0.5;
+        wonLogged_ = false;
+    }
+    if (idle(rt)) {
+        if (scene_ == 0) {
+            if (Button* play = activeButtonNamed("PlayButton")) tap(rt.time() + 0.3, centreInCanvas(rt, play->object()));
+            busyUntil_ = rt.time() + 2;
+        } else if (scene_ == 1) {
+            rt.guarded([&] { planLevel(rt); });
+        }
+    }
+    // Hand over what is due by the end of this frame, in window pixels.
+    const double frameEnd = rt.time() + 1.0 / 60 + 1e-6;
+    while (!queue_.empty() && queue_.front().time <= frameEnd) {
+        Vec2 w = canvasToWorld(rt, queue_.front().canvas);
+        input.pointer.push_back({queue_.front().kind, {w.x, rt.screenSize().y - w.y}});
+        queue_.pop_front();
+    }
+}
+
+void Autoplay::planLevel(Runtime& rt) {
+    PlayVerse* verse = findObjectOfType<PlayVerse>();
+    TimeRank* timeRank = findObjectOfType<TimeRank>();
+    InstrumentSnap* strip = findObjectOfType<InstrumentSnap>();
+    if (!verse || !timeRank || !strip) return;
+    SceneObject* end = verse->End.get();
+    if (end && end->activeSelf()) {
+        if (!wonLogged_) {
+            wonLogged_ = true;
+            char line[160];
+            std::snprintf(line, sizeof line, "autoplay: won level %d rank %d time left %.2f s of %.0f s",
+                          PlayVerse::StoredLevel(), verse->_rank, std::max(0.f, timeRank->Ta),
+                          timeRank->TimeAllowed);
+            log(line);
+            busyUntil_ = rt.time() + 2.5;  // let the win sound and the panel play
+            return;
+        }
+        if (SceneObject* next = end->findChild("Buttons") ? end->child("Buttons").findChild("Next") : nullptr)
+            tap(rt.time(), centreInCanvas(rt, *next));
+        busyUntil_ = rt.time() + 2;
+        return;
+    }
+    // Wait for the demonstration to end: the drain is running and the pads take touches again.
+    if (timeRank->runningDrains() == 0 || strip->_focusing) return;
+    for (auto& padRef : verse->Instruments) {
+        PlayNote* pad = padRef.get();
+        if (!pad || !pad->object().component<GroupFade>().catchesInput) return;
+    }
+    for (size_t i = 0; i < verse->Instruments.size(); ++i) {
+        if (std::find(verse->Succeeded.begin(), verse->Succeeded.end(), static_cast<int>(i)) !=
+            verse->Succeeded.end())
+            continue;
+        PlayNote& pad = *verse->Instruments[i];
+        SceneObject& stripObj = strip->object();
+        Vec2 stripCentre = centreInCanvas(rt, stripObj);
+        Vec2 padCentre = centreInCanvas(rt, pad.object());
+        double t = rt.time() + 0.2;
+        if (strip->_scroll && std::fabs(padCentre.x - stripCentre.x) > 40) {
+            // Drag the row by the strip's free band above the pads, so no note is touched.
+            Rect sr = stripObj.localRect();
+            Vec2 top = worldToCanvas(rt, stripObj.localToWorld({0, sr.y + sr.h - 25}));
+            Vec2 from{stripCentre.x, top.y};
+            float dx = stripCentre.x - padCentre.x;
+            queue_.push_back({t, RawPointer::Kind::Down, from});
+            for (int s = 1; s <= 12; ++s)
+                queue_.push_back({t + s / 60.0, RawPointer::Kind::Move, {from.x + dx * s / 12.f, from.y}});
+            queue_.push_back({t + 13 / 60.0, RawPointer::Kind::Up, {from.x + dx, from.y}});
+            busyUntil_ = t + 1.0;  // the snapping settles; the next plan taps the notes
+            return;
+        }
+        std::string phrase;
+        for (int note : *pad.Presses) phrase += " " + std::to_string(note);
+        log("autoplay: level " + std::to_string(PlayVerse::StoredLevel()) + " pad " + std::to_string(i) +
+            " phrase" + phrase);
+        for (int note : *pad.Presses) {
+            tap(t, centreInCanvas(rt, pad.Buttons.at(static_cast<size_t>(note))->object()));
+            t += kNoteGap;
+        }
+        busyUntil_ = t + kVerdictWait;
+        return;
+    }
+}
+
+}  // namespace echoband

@@ -1,0 +1,33 @@
+#pragma once
+// A bot for demos and end-to-end tests: after each demonstration it plays every phrase correctly
+// through real pointer events at the pads' buttons, at a human pace, then presses the end panel's
+// Next control. In the menu it presses Play. Each win is logged with its level, rank and time left.
+#include <deque>
+
+#include "platform/raw_input.h"
+#include "platform/runtime.h"
+
+namespace echoband {
+
+class Autoplay {
+public:
+    // Adds this frame's pointer events (in window pixels) to input, looking at the scene as it is.
+    void plan(platform::Runtime& rt, platform::RawInput& input);
+
+private:
+    struct Action {
+        double time;
+        platform::RawPointer::Kind kind;
+        platform::Vec2 canvas;
+    };
+    void tap(double at, platform::Vec2 canvas);
+    void planLevel(platform::Runtime& rt);
+    bool idle(const platform::Runtime& rt) const { return queue_.empty() && rt.time() >= busyUntil_; }
+    std::deque<Action> queue_;
+    double busyUntil_ = 0;
+    bool wonLogged_ = false;
+    int scene_ = -2;
+    long sceneSerial_ = 0;
+};
+
+}  // namespace echoband

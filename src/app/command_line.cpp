@@ -1,0 +1,119 @@
+#include "app/command_line.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace echoband {
+
+const char* usageText() {
+    return R"(Usage: echoband [options]
+
+Echo Band: listen to the verse, then play it back on the instruments.
+
+Options:
+  --data-dir DIR            where the save file and preferences live
+                            (default: $ECHOBAND_DATA_DIR, else $XDG_DATA_HOME/echoband,
+                            else ~/.local/share/echoband)
+  --scene 0|1|NoGame        start in the menu (0), the level (1) or free play (NoGame)
+  --level L                 the level to play when starting in the level scene
+  --headless                no window and no sound card (offscreen video)
+  --frames N                run N frames at a fixed 1/60 s, then quit
+  --seed S                  seed of the random verse (a whole number)
+  --screenshot FILE.png     save a screenshot after the last frame
+  --screenshot-every K DIR  save a screenshot every K frames into DIR
+  --record FILE.wav         record what the game sounds, frame by frame
+  --script FILE             timed pointer actions, one per line: T down|move|up|tap X Y
+                            (T in seconds, X and Y in canvas units from the lower left)
+  --autoplay                a bot plays every phrase after each demonstration and goes on
+  --size WxH                window size in pixels (default 1280x720)
+  --assets DIR              use the scenes, templates and art in DIR (for tests)
+  --print-save FILE         print the progress record in FILE as JSON and exit
+  --help                    this text
+)";
+}
+
+namespace {
+
+template <class T>
+bool number(const char* s, T& out) {
+    const char* end = s + std::strlen(s);
+    auto [p, ec] = std::from_chars(s, end, out);
+    return ec == std::errc() && p == end;
+}
+
+}  // namespace
+
+std::optional<Options> parseCommandLine(int argc, char** argv, std::string* error) {
+    Options o;
+    auto fail = [&](const std::string& msg) -> std::optional<Options> {
+        *error = msg;
+        return std::nullopt;
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) return nullptr;
+            (void)what;
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--data-dir" || a == "--scene" || a == "--screenshot" || a == "--record" ||
+                   a == "--script" || a == "--print-save" || a == "--assets") {
+            const char* v = value(a.c_str());
+            if (!v || !*v) return fail(a + " needs a value");
+            if (a == "--data-dir") o.dataDir = v;
+            else if (a == "--scene") {
+                o.scene = v;
+                if (o.scene != "0" && o.scene != "1" && o.scene != "NoGame")
+                    return fail("--scene takes 0, 1 or NoGame, not \"" + o.scene + "\"");
+            } else if (a == "--screenshot") o.screenshot = v;
+            else if (a == "--record") o.record = v;
+            else if (a == "--script") o.script = v;
+            else if (a == "--assets") o.assetDir = v;
+            else o.printSave = v;
+        } else if (a == "--level") {
+            const char* v = value("");
+            int l = 0;
+            if (!v || !number(v, l)) return fail("--level needs a whole number");
+            o.level = l;
+        } else if (a == "--frames") {
+            const char* v = value("");
+            long n = 0;
+            if (!v || !number(v, n) || n < 1) return fail("--frames needs a positive whole number");
+            o.frames = n;
+        } else if (a == "--seed") {
+            const char* v = value("");
+            uint32_t s = 0;
+            if (!v || !number(v, s)) return fail("--seed needs a whole number from 0 to 4294967295");
+            o.seed = s;
+        } else if (a == "--screenshot-every") {
+            const char* k = value("");
+            int n = 0;
+            if (!k || !number(k, n) || n < 1) return fail("--screenshot-every needs a positive number of frames and a folder");
+            const char* dir = value("");
+            if (!dir || !*dir) return fail("--screenshot-every needs a folder after the number of frames");
+            o.screenshotEvery = n;
+            o.screenshotDir = dir;
+        } else if (a == "--size") {
+            const char* v = value("");
+            std::string s = v ? v : "";
+            auto x = s.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !number(s.substr(0, x).c_str(), w) ||
+                !number(s.substr(x + 1).c_str(), h) || w < 160 || h < 90 || w > 16384 || h > 16384)
+                return fail("--size takes WIDTHxHEIGHT in pixels, e.g. 1280x720");
+            o.width = w;
+            o.height = h;
+        } else {
+            return fail("unknown option \"" + a + "\"");
+        }
+    }
+    return o;
+}
+
+}  // namespace echoband

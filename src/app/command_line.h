@@ -1,0 +1,31 @@
+#pragma once
+// The program's options. A wrong option gets a clear message and exit status 2.
+#include <optional>
+#include <string>
+
+namespace echoband {
+
+struct Options {
+    std::string dataDir;
+    std::string assetDir;  // empty: the game's own assets
+    std::string scene;  // "0", "1" or "NoGame"; empty: the menu
+    std::optional<int> level;
+    bool headless = false;
+    std::optional<long> frames;
+    std::optional<uint32_t> seed;
+    std::string screenshot;
+    int screenshotEvery = 0;
+    std::string screenshotDir;
+    std::string record;
+    std::string script;
+    bool autoplay = false;
+    std::string printSave;
+    int width = 1280, height = 720;
+    bool help = false;
+};
+
+// Parses argv; on a wrong option returns nullopt and sets *error.
+std::optional<Options> parseCommandLine(int argc, char** argv, std::string* error);
+const char* usageText();
+
+}  // namespace echoband

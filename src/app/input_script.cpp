@@ -1,0 +1,52 @@
+#include "app/input_script.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace echoband {
+
+std::optional<std::vector<ScriptAction>> parseScript(const std::string& text, std::string* error) {
+    std::vector<ScriptAction> out;
+    std::istringstream in(text);
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+        auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') continue;
+        std::istringstream ls(line);
+        ScriptAction a;
+        std::string kind, extra;
+        if (!(ls >> a.time >> kind >> a.canvas.x >> a.canvas.y) || (ls >> extra) ||
+            !std::isfinite(a.time) || a.time < 0 || !std::isfinite(a.canvas.x) || !std::isfinite(a.canvas.y)) {
+            *error = "line " + std::to_string(n) + ": expected \"T down|move|up|tap X Y\", got \"" + line + "\"";
+            return std::nullopt;
+        }
+        if (kind == "down") a.kind = ScriptAction::Kind::Down;
+        else if (kind == "move") a.kind = ScriptAction::Kind::Move;
+        else if (kind == "up") a.kind = ScriptAction::Kind::Up;
+        else if (kind == "tap") a.kind = ScriptAction::Kind::Tap;
+        else {
+            *error = "line " + std::to_string(n) + ": unknown action \"" + kind + "\" (down, move, up or tap)";
+            return std::nullopt;
+        }
+        out.push_back(a);
+    }
+    std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.time < b.time; });
+    return out;
+}
+
+std::optional<std::vector<ScriptAction>> loadScript(const std::string& path, std::string* error) {
+    std::ifstream f(path);
+    if (!f) {
+        *error = "cannot open " + path;
+        return std::nullopt;
+    }
+    std::stringstream ss;
+    ss << f.rdbuf();
+    auto r = parseScript(ss.str(), error);
+    if (!r) *error = path + ": " + *error;
+    return r;
+}
+
+}  // namespace echoband

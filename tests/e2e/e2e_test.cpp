@@ -1,0 +1,138 @@
+// End-to-end tests: run the built program headless and check what it drew, sounded and saved.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "progress/save_file.h"
+#include "support/wav_analysis.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string output;  // stdout and stderr together
+};
+
+Outcome run(const std::string& args) {
+    std::string cmd = std::string("SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ") + ECHOBAND_BINARY + " " + args + " 2>&1";
+    Outcome r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+struct TempDir {
+    TempDir() {
+        static int n = 0;
+        path = (fs::temp_directory_path() / ("echoband-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(n++))).string();
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string path;
+};
+
+// The colour of a pixel of a PNG, as 0..255 channels.
+std::array<int, 3> pixel(const std::string& png, int x, int y) {
+    SDL_Surface* s = IMG_Load(png.c_str());
+    if (!s) return {-1, -1, -1};
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    auto* px = static_cast<uint8_t*>(rgb->pixels) + y * rgb->pitch + x * 4;
+    std::array<int, 3> c{px[0], px[1], px[2]};
+    SDL_FreeSurface(rgb);
+    return c;
+}
+
+constexpr double kMarimbaHz = 261.63;  // the recipe's C4
+
+TEST(EndToEnd, TapOnAButtonIsDrawnInItsColourAndSoundsTheClipAnOctaveUpWithinAFrame) {
+    TempDir dir;
+    std::string png = dir.path + "/shot.png", wav = dir.path + "/sound.wav";
+    Outcome r = run("--headless --frames 120 --seed 1 --assets " ECHOBAND_TEST_DATA " --data-dir " + dir.path +
+                " --script " ECHOBAND_TEST_DATA "/tap.script --screenshot " + png + " --record " + wav);
+    ASSERT_EQ(r.status, 0) << r.output;
+    // 1280 x 720 window: the 400 x 300 button in the middle of the canvas.
+    auto c = pixel(png, 640, 360);
+    EXPECT_NEAR(c[0], 0xff, 3);
+    EXPECT_NEAR(c[1], 0x33, 3);
+    EXPECT_NEAR(c[2], 0x66, 3);
+    auto edge = pixel(png, 20, 20);
+    EXPECT_NEAR(edge[0], 0x10, 3);
+
+    auto sound = test_support::readSound(wav);
+    auto onset = test_support::onsetTime(sound, 0, 0.05);
+    ASSERT_TRUE(onset);
+    EXPECT_GE(*onset, 1.0 - 1.0 / 60);
+    EXPECT_LE(*onset, 1.0 + 1.0 / 60 + 0.005);
+    auto f = test_support::fundamental(sound, *onset + 0.03, 0.15, 100, 2000);
+    ASSERT_TRUE(f);
+    EXPECT_NEAR(*f / (2 * kMarimbaHz), 1.0, 0.03);
+}
+
+TEST(EndToEnd, SameRunGivesTheSameRecording) {
+    TempDir dir;
+    std::string a = dir.path + "/a.wav", b = dir.path + "/b.wav";
+    std::string common = "--headless --frames 90 --seed 1 --assets " ECHOBAND_TEST_DATA " --data-dir " + dir.path +
+                         " --script " ECHOBAND_TEST_DATA "/tap.script --record ";
+    ASSERT_EQ(run(common + a).status, 0);
+    ASSERT_EQ(run(common + b).status, 0);
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    std::stringstream sa, sb;
+    sa << fa.rdbuf();
+    sb << fb.rdbuf();
+    EXPECT_GT(sa.str().size(), 1000u);
+    EXPECT_TRUE(sa.str() == sb.str());
+}
+
+TEST(EndToEnd, WrongOptionsAndBadScriptsGetAClearMessageAndStatusTwo) {
+    TempDir dir;
+    std::string bad = dir.path + "/bad.script";
+    std::ofstream(bad) << "0.5 tap 10 10\n1.0 poke 3 4\n";
+    struct Case {
+        std::string args, message;
+    };
+    for (const Case& c : {Case{"--frobnicate", "unknown option \"--frobnicate\""},
+                          Case{"--frames zero", "--frames needs a positive whole number"},
+                          Case{"--scene 7", "--scene takes 0, 1 or NoGame"},
+                          Case{"--level", "--level needs a whole number"},
+                          Case{"--headless --script " + bad, "line 2: unknown action \"poke\""}}) {
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_THAT(r.output, ::testing::HasSubstr(c.message)) << c.args;
+    }
+    Outcome help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.output, ::testing::HasSubstr("--screenshot-every K DIR"));
+}
+
+TEST(EndToEnd, PrintSaveShowsTheRecordOrFailsClearly) {
+    TempDir dir;
+    Assets::Scripts::Utils::PlayerProgress p = Assets::Scripts::Utils::firstRunProgress();
+    p.LevelsStars.Set(0, 3);
+    std::string file = dir.path + "/sav.sav";
+    ASSERT_TRUE(Assets::Scripts::Utils::writeSaveFile(file, p, nullptr));
+    Outcome ok = run("--print-save " + file);
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_THAT(ok.output, ::testing::HasSubstr("\"LevelsStars\":[3]"));
+    std::ofstream(dir.path + "/junk") << "not a save";
+    Outcome bad = run("--print-save " + dir.path + "/junk");
+    EXPECT_EQ(bad.status, 1);
+}
+
+}  // namespace
