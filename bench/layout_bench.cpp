@@ -1,0 +1,80 @@
+// The cost of a layout pass (Runtime::layout) over a canvas of 500 rectangles in nested groups:
+// a row of 10 vertical groups, each of 10 horizontal groups of 5 children, every group sized by a
+// size fitter. Reports microseconds and heap allocations per pass.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "platform/layout.h"
+#include "platform/stage.h"
+#include "platform/ui.h"
+
+// Counts every allocation of the program, so the benchmark can show what a pass allocates.
+static long long g_allocations = 0;
+
+// The replacements below pair malloc with free; GCC's pairing check cannot see that.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+using namespace platform;
+
+Json group(const std::string& name, bool vertical, Json children) {
+    return {{"name", name},
+            {"components", Json::array({{{"type", "LayoutGroup"}, {"vertical", vertical}, {"spacing", 4},
+                                         {"paddingLeft", 2}, {"paddingTop", 2},
+                                         {"controlChildWidth", true}, {"controlChildHeight", true}},
+                                        {{"type", "SizeFitter"}, {"fitWidth", true}, {"fitHeight", true}}})},
+            {"children", std::move(children)}};
+}
+
+Json board() {
+    Json columns = Json::array();
+    for (int c = 0; c < 10; ++c) {
+        Json rows = Json::array();
+        for (int r = 0; r < 10; ++r) {
+            Json cells = Json::array();
+            for (int k = 0; k < 5; ++k)
+                cells.push_back({{"name", "Cell" + std::to_string(k)},
+                                 {"components", Json::array({{{"type", "Image"}},
+                                                             {{"type", "LayoutElement"},
+                                                              {"preferredWidth", 20 + (c + k) % 7},
+                                                              {"preferredHeight", 16 + (r + k) % 5}}})}});
+            rows.push_back(group("Row" + std::to_string(r), false, std::move(cells)));
+        }
+        columns.push_back(group("Column" + std::to_string(c), true, std::move(rows)));
+    }
+    Json canvas = {{"name", "Canvas"},
+                   {"components", Json::array({{{"type", "Canvas"}}})},
+                   {"children", Json::array({group("Board", false, std::move(columns))})}};
+    return {{"objects", Json::array({canvas})}};
+}
+
+void BM_Layout_500RectsInNestedGroups(benchmark::State& state) {
+    Stage stage;
+    stage.loadJson(board());
+    Runtime& rt = stage.runtime();
+    rt.layout();
+    long long before = g_allocations;
+    for (auto _ : state) rt.layout();
+    double passes = static_cast<double>(state.iterations());
+    state.counters["pass_us"] = benchmark::Counter(passes / 1e6, benchmark::Counter::kIsRate |
+                                                                     benchmark::Counter::kInvert);
+    state.counters["allocs_per_pass"] = static_cast<double>(g_allocations - before) / passes;
+}
+BENCHMARK(BM_Layout_500RectsInNestedGroups)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
