@@ -39,8 +39,16 @@ void Autoplay::tap(double at, Vec2 canvas) {
 }
 
 void Autoplay::plan(Runtime& rt, RawInput& input) {
-    if (rt.activeSceneIndex() != scene_) {
+    if (rt.sceneLoads() != sceneSerial_) {
+        sceneSerial_ = rt.sceneLoads();
         scene_ = rt.activeSceneIndex();
+        if (scene_ == 1) {
+            char line[96];
+            // The scene's first frame is the next one.
+            std::snprintf(line, sizeof line, "autoplay: level %d starts at %.3f s", PlayVerse::StoredLevel(),
+                          rt.time() + 1.0 / 60);
+            log(line);
+        }
         queue_.clear();
         busyUntil_ = rt.time() + 0.5;
         wonLogged_ = false;

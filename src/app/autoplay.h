@@ -27,7 +27,7 @@ private:
     double busyUntil_ = 0;
     bool wonLogged_ = false;
     int scene_ = -2;
-    long sceneSerial_ = 0;
+    long long sceneSerial_ = -1;
 };
 
 }  // namespace echoband

@@ -431,6 +431,7 @@ void Runtime::loadSceneNow(int buildIndex) {
         return;
     }
     unloadScene();
+    ++sceneLoads_;
     activeScene_ = buildIndex;
     activeSceneName_ = scenes_[buildIndex].name;
     for (auto& r : built) roots_.push_back(std::move(r));
@@ -441,6 +442,7 @@ void Runtime::loadSceneNow(int buildIndex) {
 void Runtime::loadSceneFromJson(const Json& doc, const std::string& name) {
     auto built = SceneBuilder(assets_).buildScene(doc, name);
     unloadScene();
+    ++sceneLoads_;
     activeScene_ = -1;
     activeSceneName_ = name;
     size_t first = roots_.size();

@@ -92,6 +92,8 @@ public:
     void loadSceneNow(int buildIndex);
     void loadSceneFromJson(const Json& doc, const std::string& name);
     int activeSceneIndex() const { return activeScene_; }
+    // Counts scene loads, so a reload of the same scene can be told apart.
+    long long sceneLoads() const { return sceneLoads_; }
     const std::string& activeSceneName() const { return activeSceneName_; }
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
@@ -196,6 +198,7 @@ private:
     };
     std::optional<SceneRequest> request_;
     int activeScene_ = -1;
+    long long sceneLoads_ = 0;
     std::string activeSceneName_;
     bool quitRequested_ = false;
 };

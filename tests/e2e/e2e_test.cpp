@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -133,6 +134,61 @@ TEST(EndToEnd, PrintSaveShowsTheRecordOrFailsClearly) {
     std::ofstream(dir.path + "/junk") << "not a save";
     Outcome bad = run("--print-save " + dir.path + "/junk");
     EXPECT_EQ(bad.status, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The clip each of the first three levels plays, at its note 0: level L uses template (1 + L) mod 8.
+double baseHz(int level) {
+    switch (level) {
+        case 1: return 523.25;  // xylophone, C5
+        case 2: return 261.63;  // vibes, C4
+        default: return 261.63;  // guitar, C4
+    }
+}
+
+TEST(EndToEnd, AutoplayWinsThreeLevelsSavesTheirRanksAndRecordsTheVersesNotes) {
+    TempDir dir;
+    std::string wav = dir.path + "/play.wav";
+    Outcome r = run("--headless --autoplay --scene 1 --level 1 --seed 1 --frames 2100 --data-dir " + dir.path +
+                    " --record " + wav);
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (int level : {1, 2, 3})
+        EXPECT_THAT(r.output, ::testing::ContainsRegex("won level " + std::to_string(level) + " rank [1-3]"));
+    auto save = Assets::Scripts::Utils::loadSaveFile(dir.path + "/sav.sav");
+    ASSERT_EQ(save.outcome, Assets::Scripts::Utils::LoadOutcome::Loaded) << save.error;
+    auto stars = save.progress.LevelsStars.items();
+    ASSERT_GE(stars.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GE(stars[i], 1);
+        EXPECT_LE(stars[i], 3);
+    }
+
+    // The demonstration of level L starting at S sounds note j of the phrase at S + 2.2 + j x interval.
+    auto sound = test_support::readSound(wav);
+    std::regex starts("level (\\d+) starts at ([0-9.]+) s"), phrase("level ([0-9]+) pad 0 phrase([ 0-9]+)");
+    std::map<int, double> startAt;
+    std::map<int, std::vector<int>> notes;
+    for (std::sregex_iterator it(r.output.begin(), r.output.end(), starts), e; it != e; ++it)
+        startAt[std::stoi((*it)[1])] = std::stod((*it)[2]);
+    for (std::sregex_iterator it(r.output.begin(), r.output.end(), phrase), e; it != e; ++it) {
+        std::istringstream ns((*it)[2].str());
+        int n;
+        while (ns >> n) notes[std::stoi((*it)[1])].push_back(n);
+    }
+    for (int level : {1, 2, 3}) {
+        ASSERT_TRUE(startAt.count(level) && notes.count(level)) << "level " << level << ": " << startAt.size() << " starts, " << notes.size() << " phrases";
+        double interval = 1.0 - ((level - 1) % 16) / 24.0;
+        for (size_t j = 0; j < notes[level].size(); ++j) {
+            double at = startAt[level] + 2.2 + j * interval;
+            auto f = test_support::fundamental(sound, at + 0.04, 0.15, 100, 3000);
+            ASSERT_TRUE(f) << "level " << level << " note " << j << " at " << at;
+            double want = baseHz(level) * std::pow(2.0, notes[level][j] / 12.0);
+            EXPECT_NEAR(12 * std::log2(*f / want), 0, 0.3) << "level " << level << " note " << j;
+        }
+    }
 }
 
 }  // namespace
