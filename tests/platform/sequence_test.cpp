@@ -154,8 +154,14 @@ TEST_F(Sequences, MissingPartEndsOnlyThatSequence) {
 
 // ---- scenes
 
+class Keeper : public Component {
+public:
+    void onCreate() override { Runtime::current().keepAlive(object()); }
+};
+
 class Scenes : public StageTest, public ::testing::Test {
 protected:
+    Scenes() { registerComponent<Keeper>("Keeper"); }
     static StageOptions options() {
         StageOptions o;
         o.assetDir = ECHOBAND_TEST_DATA;
@@ -165,13 +171,7 @@ protected:
     Stage stage{options()};
 };
 
-class Keeper : public Component {
-public:
-    void onCreate() override { Runtime::current().keepAlive(object()); }
-};
-
 TEST_F(Scenes, LoadByIndexAtTheEndOfTheFrameKeepsObjectsMarkedToLive) {
-    registerComponent<Keeper>("Keeper");
     stage.loadScene(0);
     EXPECT_NE(findByName("FirstOnly"), nullptr);
     stage.runtime().loadScene(1);
