@@ -3,6 +3,7 @@
 // level buttons. Reports microseconds and heap allocations per frame.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <new>
 
@@ -22,8 +23,12 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace {
@@ -71,7 +76,8 @@ void registerBenchComponents() {
 // A canvas with `movers` objects in groups of 100, the first `tickers` of them also running a
 // sequence (half of them waiting frames, half waiting 0.25 s).
 Json scene(int movers, int tickers) {
-    Json canvas = {{"name", "Canvas"}, {"components", Json::array({{{"type", "Canvas"}}})},
+    Json canvas = {{"name", "Canvas"},
+                   {"components", Json::array({{{"type", "Canvas"}}})},
                    {"children", Json::array()}};
     int made = 0;
     for (int g = 0; made < movers || made < tickers; ++g) {
@@ -99,14 +105,19 @@ Json animatedButtons(int count) {
             {"property": "color", "keys": [[0, 1, 1, 1, 1], [0.75, 0.9, 0.95, 1, 1], [1.5, 1, 1, 1, 1]]},
             {"target": "Label", "property": "position", "keys": [[0, 0, 0], [0.75, 0, 4], [1.5, 0, 0]]}]}],
         "states": [{"name": "Idle", "clip": "Breathe", "phase": "Cycler"}]})");
-    Json canvas = {{"name", "Canvas"}, {"components", Json::array({{{"type", "Canvas"}}})},
+    Json canvas = {{"name", "Canvas"},
+                   {"components", Json::array({{{"type", "Canvas"}}})},
                    {"children", Json::array()}};
     for (int i = 0; i < count; ++i)
         canvas["children"].push_back(
             {{"name", "Level" + std::to_string(i)},
-             {"components", Json::array({{{"type", "Image"}},
-                                         {{"type", "AnimationController"}, {"controller", controller}}})},
-             {"children", Json::array({{{"name", "Label"}, {"components", Json::array({{{"type", "Text"}, {"text", std::to_string(i + 1)}}})}}})}});
+             {"components",
+              Json::array({{{"type", "Image"}},
+                           {{"type", "AnimationController"}, {"controller", controller}}})},
+             {"children",
+              Json::array({{{"name", "Label"},
+                            {"components", Json::array({{{"type", "Text"},
+                                                         {"text", std::to_string(i + 1)}}})}}})}});
     return {{"objects", Json::array({canvas})}};
 }
 
@@ -115,10 +126,11 @@ void runFrames(benchmark::State& state, Stage& stage) {
     rt.step(1.f / 60);  // starts, and the first steps of the sequences
     rt.step(1.f / 60);
     long long before = g_allocations;
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) rt.step(1.f / 60);
+    std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
     double frames = static_cast<double>(state.iterations());
-    state.counters["frame_us"] = benchmark::Counter(frames / 1e6, benchmark::Counter::kIsRate |
-                                                                      benchmark::Counter::kInvert);
+    state.counters["frame_us"] = spent.count() / frames;
     state.counters["allocs_per_frame"] = static_cast<double>(g_allocations - before) / frames;
 }
 

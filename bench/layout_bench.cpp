@@ -3,6 +3,7 @@
 // size fitter. Reports microseconds and heap allocations per pass.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <new>
 
@@ -22,8 +23,12 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace {
@@ -32,10 +37,15 @@ using namespace platform;
 
 Json group(const std::string& name, bool vertical, Json children) {
     return {{"name", name},
-            {"components", Json::array({{{"type", "LayoutGroup"}, {"vertical", vertical}, {"spacing", 4},
-                                         {"paddingLeft", 2}, {"paddingTop", 2},
-                                         {"controlChildWidth", true}, {"controlChildHeight", true}},
-                                        {{"type", "SizeFitter"}, {"fitWidth", true}, {"fitHeight", true}}})},
+            {"components",
+             Json::array({{{"type", "LayoutGroup"},
+                           {"vertical", vertical},
+                           {"spacing", 4},
+                           {"paddingLeft", 2},
+                           {"paddingTop", 2},
+                           {"controlChildWidth", true},
+                           {"controlChildHeight", true}},
+                          {{"type", "SizeFitter"}, {"fitWidth", true}, {"fitHeight", true}}})},
             {"children", std::move(children)}};
 }
 
@@ -46,11 +56,12 @@ Json board() {
         for (int r = 0; r < 10; ++r) {
             Json cells = Json::array();
             for (int k = 0; k < 5; ++k)
-                cells.push_back({{"name", "Cell" + std::to_string(k)},
-                                 {"components", Json::array({{{"type", "Image"}},
-                                                             {{"type", "LayoutElement"},
-                                                              {"preferredWidth", 20 + (c + k) % 7},
-                                                              {"preferredHeight", 16 + (r + k) % 5}}})}});
+                cells.push_back(
+                    {{"name", "Cell" + std::to_string(k)},
+                     {"components", Json::array({{{"type", "Image"}},
+                                                 {{"type", "LayoutElement"},
+                                                  {"preferredWidth", 20 + (c + k) % 7},
+                                                  {"preferredHeight", 16 + (r + k) % 5}}})}});
             rows.push_back(group("Row" + std::to_string(r), false, std::move(cells)));
         }
         columns.push_back(group("Column" + std::to_string(c), true, std::move(rows)));
@@ -67,10 +78,11 @@ void BM_Layout_500RectsInNestedGroups(benchmark::State& state) {
     Runtime& rt = stage.runtime();
     rt.layout();
     long long before = g_allocations;
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) rt.layout();
+    std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
     double passes = static_cast<double>(state.iterations());
-    state.counters["pass_us"] = benchmark::Counter(passes / 1e6, benchmark::Counter::kIsRate |
-                                                                     benchmark::Counter::kInvert);
+    state.counters["pass_us"] = spent.count() / passes;
     state.counters["allocs_per_pass"] = static_cast<double>(g_allocations - before) / passes;
 }
 BENCHMARK(BM_Layout_500RectsInNestedGroups)->Unit(benchmark::kMicrosecond);
