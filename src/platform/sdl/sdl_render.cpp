@@ -1,0 +1,595 @@
+#include "platform/sdl/sdl_render.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <list>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/log.h"
+
+namespace platform {
+
+namespace {
+
+#ifndef ECHOBAND_FONT
+#define ECHOBAND_FONT ""
+#endif
+#ifndef ECHOBAND_FONT_BOLD
+#define ECHOBAND_FONT_BOLD ""
+#endif
+
+// Every texture carries one transparent texel around its content, so that linear filtering fades
+// a rotated or fractional edge over one pixel instead of cutting it hard.
+constexpr int kPad = 1;
+constexpr std::size_t kMaxFonts = 16;
+constexpr int kMaxFontPixels = 1024;
+
+float length(Vec2 v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
+float clamp01(float v) {
+    return std::isfinite(v) ? std::clamp(v, 0.f, 1.f) : 0.f;
+}
+Uint8 toByte(float v) {
+    return static_cast<Uint8>(std::lround(clamp01(v) * 255.f));
+}
+SDL_FPoint toPoint(Vec2 p) {
+    return {p.x, p.y};
+}
+Vec2 roundVec(Vec2 p) {
+    return {std::round(p.x), std::round(p.y)};
+}
+
+bool endsWithNoCase(std::string_view s, std::string_view suffix) {
+    if (s.size() < suffix.size()) return false;
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        char c = s[s.size() - suffix.size() + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != suffix[i]) return false;
+    }
+    return true;
+}
+
+void appendInt(std::string& out, int v) {
+    char buf[16];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    (void)ec;
+    out.append(buf, end);
+}
+
+// Font sizes are whole pixels; measuring and drawing round the same way so they agree.
+int fontPixels(float fontSize) {
+    if (!std::isfinite(fontSize) || fontSize < 0.5f) return 0;
+    return std::min(kMaxFontPixels, static_cast<int>(std::lround(fontSize)));
+}
+
+}  // namespace
+
+struct SdlRenderBackend::CachedTexture {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;  // content texels, without the transparent border
+};
+
+// Textures by key, least recently used first out once the byte budget is exceeded.
+class SdlRenderBackend::TextureCache {
+public:
+    explicit TextureCache(std::size_t budget) : budget_(budget) {}
+    ~TextureCache() {
+        for (Node& n : lru_) SDL_DestroyTexture(n.texture.texture);
+    }
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    // The pointer stays valid until the next insert.
+    const CachedTexture* find(const std::string& key) {
+        auto it = index_.find(key);
+        if (it == index_.end()) return nullptr;
+        lru_.splice(lru_.begin(), lru_, it->second);
+        return &it->second->texture;
+    }
+
+    const CachedTexture* insert(const std::string& key, CachedTexture texture) {
+        std::size_t bytes = static_cast<std::size_t>(texture.width + 2 * kPad) *
+                            static_cast<std::size_t>(texture.height + 2 * kPad) * 4;
+        lru_.push_front(Node{key, texture, bytes});
+        index_[key] = lru_.begin();
+        bytes_ += bytes;
+        // The newest entry stays even when it alone exceeds the budget: it is about to be drawn.
+        while (bytes_ > budget_ && lru_.size() > 1) {
+            Node& old = lru_.back();
+            SDL_DestroyTexture(old.texture.texture);
+            bytes_ -= old.bytes;
+            index_.erase(old.key);
+            lru_.pop_back();
+        }
+        return &lru_.front().texture;
+    }
+
+    std::size_t bytes() const { return bytes_; }
+
+private:
+    struct Node {
+        std::string key;
+        CachedTexture texture;
+        std::size_t bytes;
+    };
+    std::list<Node> lru_;  // most recently used first
+    std::unordered_map<std::string, std::list<Node>::iterator> index_;
+    std::size_t budget_;
+    std::size_t bytes_ = 0;
+};
+
+SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer, SdlRenderOptions options)
+    : renderer_(renderer),
+      options_(std::move(options)),
+      sprites_(std::make_unique<TextureCache>(options_.spriteCacheBytes)),
+      texts_(std::make_unique<TextureCache>(options_.textCacheBytes)) {
+    if (options_.regularFont.empty()) options_.regularFont = ECHOBAND_FONT;
+    if (options_.boldFont.empty()) options_.boldFont = ECHOBAND_FONT_BOLD;
+    ttfStarted_ = TTF_Init() == 0;
+    if (!ttfStarted_)
+        log(std::string("text is not drawn: SDL2_ttf failed to start: ") + TTF_GetError());
+    IMG_Init(IMG_INIT_PNG);
+
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+        maxTexture_ = std::min(info.max_texture_width > 0 ? info.max_texture_width : 8192,
+                               info.max_texture_height > 0 ? info.max_texture_height : 8192);
+    }
+
+    // Premultiplied alpha filters and blends edges without dark fringes; renderers that lack
+    // custom blend modes (the software one) get plain alpha blending instead.
+    SDL_BlendMode premultiplied = SDL_ComposeCustomBlendMode(
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    blendMode_ = SDL_BLENDMODE_BLEND;
+    if (SDL_Texture* probe = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                               SDL_TEXTUREACCESS_STATIC, 1, 1)) {
+        if (SDL_SetTextureBlendMode(probe, premultiplied) == 0 &&
+            SDL_SetRenderDrawBlendMode(renderer_, premultiplied) == 0) {
+            blendMode_ = premultiplied;
+            premultiplied_ = true;
+        }
+        SDL_DestroyTexture(probe);
+    }
+    if (!premultiplied_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+SdlRenderBackend::~SdlRenderBackend() {
+    sprites_.reset();
+    texts_.reset();
+    for (FontSlot& slot : fonts_) TTF_CloseFont(slot.font);
+    if (target_) {
+        if (inFrame_) SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_DestroyTexture(target_);
+    }
+    if (ttfStarted_) TTF_Quit();
+}
+
+int SdlRenderBackend::rasterBucket(float length) {
+    if (!(length > 0)) return 1;
+    // A hair over a whole number (rounding in the rotation) must not jump to the next bucket.
+    int n = static_cast<int>(std::ceil(std::min(length, 65536.f) - 1e-3f));
+    if (n <= 32) return std::max(n, 1);
+    int pow2 = 64;
+    while (pow2 < n) pow2 <<= 1;
+    int step = pow2 / 32;
+    return (n + step - 1) / step * step;
+}
+
+void SdlRenderBackend::logOnce(const std::string& what, const std::string& message) {
+    if (logged_.insert(what).second) log(message);
+}
+
+SDL_Color SdlRenderBackend::vertexColor(Color c) const {
+    float a = clamp01(c.a);
+    float k = premultiplied_ ? a : 1.f;
+    return {toByte(c.r * k), toByte(c.g * k), toByte(c.b * k), toByte(a)};
+}
+
+// ---- frame -------------------------------------------------------------------------------------
+
+Vec2 SdlRenderBackend::pixelSize() const {
+    if (inFrame_ && target_) return {static_cast<float>(targetW_), static_cast<float>(targetH_)};
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+void SdlRenderBackend::beginFrame(Color clear) {
+    SDL_SetRenderTarget(renderer_, nullptr);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    if (SDL_RenderTargetSupported(renderer_) && (!target_ || w != targetW_ || h != targetH_)) {
+        if (target_) SDL_DestroyTexture(target_);
+        target_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (target_) {
+            SDL_SetTextureBlendMode(target_, SDL_BLENDMODE_NONE);
+            SDL_SetTextureScaleMode(target_, SDL_ScaleModeNearest);
+            targetW_ = w;
+            targetH_ = h;
+        } else {
+            logOnce("<frame target>", std::string("drawing straight to the window (no offscreen "
+                                                  "frame, screenshots only before present): ") +
+                                          SDL_GetError());
+        }
+    }
+    if (target_) SDL_SetRenderTarget(renderer_, target_);
+    inFrame_ = true;
+    hasFrame_ = true;
+    clips_.clear();
+    applyClip();
+    SDL_SetRenderDrawColor(renderer_, toByte(clear.r), toByte(clear.g), toByte(clear.b),
+                           toByte(clear.a));
+    SDL_RenderClear(renderer_);
+}
+
+void SdlRenderBackend::present() {
+    if (inFrame_) {
+        clips_.clear();
+        applyClip();
+        if (target_) {
+            SDL_SetRenderTarget(renderer_, nullptr);
+            SDL_RenderSetClipRect(renderer_, nullptr);
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+            SDL_RenderCopy(renderer_, target_, nullptr, nullptr);
+        }
+        inFrame_ = false;
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+bool SdlRenderBackend::saveScreenshot(const std::string& pngPath, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = "cannot save screenshot " + pngPath + ": " + why;
+        return false;
+    };
+    if (!hasFrame_) return fail("no frame has been drawn yet");
+    if (!target_ && !inFrame_) return fail("the frame was presented already; save before present");
+
+    bool switched = false;
+    if (target_ && !inFrame_) {
+        SDL_SetRenderTarget(renderer_, target_);
+        switched = true;
+    }
+    Vec2 size =
+        target_ ? Vec2{static_cast<float>(targetW_), static_cast<float>(targetH_)} : pixelSize();
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(
+        0, static_cast<int>(size.x), static_cast<int>(size.y), 24, SDL_PIXELFORMAT_RGB24);
+    bool read = shot && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24,
+                                             shot->pixels, shot->pitch) == 0;
+    std::string readError = read ? "" : SDL_GetError();
+    if (switched) SDL_SetRenderTarget(renderer_, nullptr);
+    if (!read) {
+        SDL_FreeSurface(shot);
+        return fail("reading the pixels failed: " + readError);
+    }
+    bool saved = IMG_SavePNG(shot, pngPath.c_str()) == 0;
+    SDL_FreeSurface(shot);
+    if (!saved) return fail(IMG_GetError());
+    return true;
+}
+
+// ---- clipping ----------------------------------------------------------------------------------
+
+void SdlRenderBackend::pushClip(Rect pixels) {
+    if (!std::isfinite(pixels.x) || !std::isfinite(pixels.y) || !std::isfinite(pixels.w) ||
+        !std::isfinite(pixels.h)) {
+        pixels = {0, 0, 0, 0};
+    }
+    pixels.w = std::max(pixels.w, 0.f);
+    pixels.h = std::max(pixels.h, 0.f);
+    clips_.push_back(clips_.empty() ? pixels : pixels.intersect(clips_.back()));
+    applyClip();
+}
+
+void SdlRenderBackend::popClip() {
+    if (clips_.empty()) return;
+    clips_.pop_back();
+    applyClip();
+}
+
+void SdlRenderBackend::applyClip() {
+    clipEmpty_ = false;
+    if (clips_.empty()) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    const Rect& r = clips_.back();
+    // Edges round to the nearest pixel boundary so that abutting clips neither overlap nor gap.
+    long x0 = std::lround(r.x), y0 = std::lround(r.y);
+    long x1 = std::lround(r.x + r.w), y1 = std::lround(r.y + r.h);
+    if (x1 <= x0 || y1 <= y0) {
+        // SDL treats an empty clip rectangle as no clipping at all, so nothing is drawn instead.
+        clipEmpty_ = true;
+        return;
+    }
+    SDL_Rect rect{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+                  static_cast<int>(y1 - y0)};
+    SDL_RenderSetClipRect(renderer_, &rect);
+}
+
+// ---- quads -------------------------------------------------------------------------------------
+
+SDL_Texture* SdlRenderBackend::makeTexture(SDL_Surface* content) {
+    int w = content->w, h = content->h;
+    SDL_Surface* padded =
+        SDL_CreateRGBSurfaceWithFormat(0, w + 2 * kPad, h + 2 * kPad, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!padded) return nullptr;
+    SDL_FillRect(padded, nullptr, 0);
+    SDL_SetSurfaceBlendMode(content, SDL_BLENDMODE_NONE);
+    SDL_Rect at{kPad, kPad, w, h};
+    SDL_BlitSurface(content, nullptr, padded, &at);
+    if (premultiplied_) {
+        for (int y = 0; y < padded->h; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(padded->pixels) +
+                                                  static_cast<std::ptrdiff_t>(y) * padded->pitch);
+            for (int x = 0; x < padded->w; ++x) {
+                Uint32 p = row[x];
+                Uint32 a = p >> 24;
+                auto mul = [a](Uint32 c) { return (c * a + 127) / 255; };
+                row[x] = (a << 24) | (mul((p >> 16) & 0xFF) << 16) | (mul((p >> 8) & 0xFF) << 8) |
+                         mul(p & 0xFF);
+            }
+        }
+    }
+    SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STATIC, padded->w, padded->h);
+    if (texture) {
+        SDL_UpdateTexture(texture, nullptr, padded->pixels, padded->pitch);
+        SDL_SetTextureBlendMode(texture, static_cast<SDL_BlendMode>(blendMode_));
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    }
+    SDL_FreeSurface(padded);
+    return texture;
+}
+
+void SdlRenderBackend::drawTextured(const CachedTexture& texture, const Vec2 corner[4],
+                                    Color tint) {
+    // The quad grows by one texel on each side to take in the transparent border.
+    Vec2 u =
+        (corner[1] - corner[0]) * (static_cast<float>(kPad) / static_cast<float>(texture.width));
+    Vec2 v =
+        (corner[3] - corner[0]) * (static_cast<float>(kPad) / static_cast<float>(texture.height));
+    SDL_Color c = vertexColor(tint);
+    SDL_Vertex vertex[4] = {
+        {toPoint(corner[0] - u - v), c, {0, 0}},
+        {toPoint(corner[1] + u - v), c, {1, 0}},
+        {toPoint(corner[2] + u + v), c, {1, 1}},
+        {toPoint(corner[3] - u + v), c, {0, 1}},
+    };
+    static const int kIndex[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(renderer_, texture.texture, vertex, 4, kIndex, 6);
+}
+
+const SdlRenderBackend::CachedTexture* SdlRenderBackend::spriteTexture(const std::string& path,
+                                                                       int width, int height) {
+    key_.assign(path);
+    key_ += '|';
+    appendInt(key_, width);
+    key_ += 'x';
+    appendInt(key_, height);
+    if (const CachedTexture* hit = sprites_->find(key_)) return hit;
+    if (logged_.count(path)) return nullptr;
+
+    SDL_Surface* surface = nullptr;
+    if (width > 0) {
+        SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+        if (file) {
+            // The SVG loader is only handed what looks like SVG: a clearer message, and SDL_image
+            // 2.6 leaks what it parsed from a file with no picture in it.
+            if (IMG_isSVG(file)) {
+                surface = IMG_LoadSizedSVG_RW(file, width, height);
+            } else {
+                IMG_SetError("not an SVG image");
+            }
+            SDL_RWclose(file);
+        }
+    } else {
+        surface = IMG_Load(path.c_str());
+    }
+    if (!surface) {
+        logOnce(path, "sprite not drawn, shown as a magenta box: " + path + ": " + IMG_GetError());
+        return nullptr;
+    }
+    SDL_Texture* texture = makeTexture(surface);
+    CachedTexture entry{texture, surface->w, surface->h};
+    SDL_FreeSurface(surface);
+    if (!texture || entry.width <= 0 || entry.height <= 0) {
+        if (texture) SDL_DestroyTexture(texture);
+        logOnce(path, "sprite not drawn, shown as a magenta box: " + path + ": " + SDL_GetError());
+        return nullptr;
+    }
+    ++stats_.spriteRasters;
+    const CachedTexture* added = sprites_->insert(key_, entry);
+    stats_.spriteBytes = sprites_->bytes();
+    return added;
+}
+
+void SdlRenderBackend::drawSprite(const std::string& sprite, const Quad& quad, Color tint) {
+    if (clipEmpty_ || !(tint.a > 0)) return;
+    float w = length(quad.corner[1] - quad.corner[0]);
+    float h = length(quad.corner[3] - quad.corner[0]);
+    if (!(w > 1e-3f) || !(h > 1e-3f)) return;
+    const CachedTexture* texture = nullptr;
+    if (endsWithNoCase(sprite, ".svg")) {
+        int limit = maxTexture_ - 2 * kPad;
+        texture = spriteTexture(sprite, std::min(rasterBucket(w), limit),
+                                std::min(rasterBucket(h), limit));
+    } else {
+        texture = spriteTexture(sprite, 0, 0);  // bitmaps are used at the size they were made
+    }
+    if (!texture) {
+        drawFill(quad, Color{1, 0, 1, tint.a});
+        return;
+    }
+    drawTextured(*texture, quad.corner, tint);
+}
+
+void SdlRenderBackend::drawFill(const Quad& quad, Color color) {
+    if (clipEmpty_ || !(color.a > 0)) return;
+    Vec2 origin = quad.corner[0];
+    Vec2 e = quad.corner[1] - origin, f = quad.corner[3] - origin;
+    float w = length(e), h = length(f);
+    if (!(w > 1e-4f) || !(h > 1e-4f)) return;
+    Vec2 ex = e * (1.f / w), ey = f * (1.f / h);
+    // An inner quad at full colour and an outer ring, half a pixel beyond each edge, at zero:
+    // the ramp between them covers edge pixels by how much of them the quad covers.
+    float sx = std::min(0.5f, w * 0.5f), sy = std::min(0.5f, h * 0.5f);
+    float coverage = std::min(w, 1.f) * std::min(h, 1.f);
+    auto at = [&](float x, float y) { return toPoint(origin + ex * x + ey * y); };
+    SDL_Color full = vertexColor(Color{color.r, color.g, color.b, color.a * coverage});
+    SDL_Color none = vertexColor(Color{color.r, color.g, color.b, 0});
+    SDL_Vertex vertex[8] = {
+        {at(-0.5f, -0.5f), none, {0, 0}},
+        {at(w + 0.5f, -0.5f), none, {0, 0}},
+        {at(w + 0.5f, h + 0.5f), none, {0, 0}},
+        {at(-0.5f, h + 0.5f), none, {0, 0}},
+        {at(sx, sy), full, {0, 0}},
+        {at(w - sx, sy), full, {0, 0}},
+        {at(w - sx, h - sy), full, {0, 0}},
+        {at(sx, h - sy), full, {0, 0}},
+    };
+    static const int kIndex[30] = {
+        4, 5, 6, 4, 6, 7,                    // inner
+        0, 1, 5, 0, 5, 4, 1, 2, 6, 1, 6, 5,  // top, right
+        2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7,  // bottom, left
+    };
+    SDL_RenderGeometry(renderer_, nullptr, vertex, 8, kIndex, 30);
+}
+
+// ---- text --------------------------------------------------------------------------------------
+
+TTF_Font* SdlRenderBackend::font(int pixelSize, bool bold) {
+    ++fontClock_;
+    for (FontSlot& slot : fonts_) {
+        if (slot.pixelSize == pixelSize && slot.bold == bold) {
+            slot.lastUse = fontClock_;
+            return slot.font;
+        }
+    }
+    const std::string& path = bold ? options_.boldFont : options_.regularFont;
+    if (!ttfStarted_ || logged_.count(path)) return nullptr;
+    // At SDL2_ttf's default 72 dpi a point is a pixel, so the em is pixelSize pixels tall.
+    TTF_Font* opened = TTF_OpenFont(path.c_str(), pixelSize);
+    if (!opened) {
+        logOnce(path, "text falls back to approximate sizes and is not drawn: cannot open font " +
+                          path + ": " + TTF_GetError());
+        return nullptr;
+    }
+    TTF_SetFontHinting(opened, TTF_HINTING_LIGHT);
+    ++stats_.fontsOpened;
+    if (fonts_.size() >= kMaxFonts) {
+        auto oldest = std::min_element(
+            fonts_.begin(), fonts_.end(),
+            [](const FontSlot& a, const FontSlot& b) { return a.lastUse < b.lastUse; });
+        TTF_CloseFont(oldest->font);
+        *oldest = FontSlot{pixelSize, bold, opened, fontClock_};
+    } else {
+        fonts_.push_back(FontSlot{pixelSize, bold, opened, fontClock_});
+    }
+    return opened;
+}
+
+const SdlRenderBackend::CachedTexture* SdlRenderBackend::textTexture(TTF_Font* f, int pixelSize,
+                                                                     bool bold) {
+    key_.assign(bold ? "B" : "R");
+    appendInt(key_, pixelSize);
+    key_ += '|';
+    key_ += line_;
+    if (const CachedTexture* hit = texts_->find(key_)) return hit;
+    SDL_Surface* surface = TTF_RenderUTF8_Blended(f, line_.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!surface) {
+        logOnce("text:" + line_, "text line not drawn: \"" + line_ + "\": " + TTF_GetError());
+        return nullptr;
+    }
+    SDL_Texture* texture = makeTexture(surface);
+    CachedTexture entry{texture, surface->w, surface->h};
+    SDL_FreeSurface(surface);
+    if (!texture) {
+        logOnce("text:" + line_, "text line not drawn: \"" + line_ + "\": " + SDL_GetError());
+        return nullptr;
+    }
+    ++stats_.textRenders;
+    const CachedTexture* added = texts_->insert(key_, entry);
+    stats_.textBytes = texts_->bytes();
+    return added;
+}
+
+Vec2 SdlRenderBackend::measure(const std::string& text, float fontSize, bool bold) {
+    int px = fontPixels(fontSize);
+    if (px == 0) return {0, 0};
+    TTF_Font* f = font(px, bold);
+    if (!f) return ApproximateTextMeasurer().measure(text, static_cast<float>(px), bold);
+    int widest = 0, lines = 0;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        ++lines;
+        if (end > start) {
+            line_.assign(text, start, end - start);
+            int w = 0, h = 0;
+            if (TTF_SizeUTF8(f, line_.c_str(), &w, &h) == 0) widest = std::max(widest, w);
+        }
+        if (end == text.size()) break;
+        start = end + 1;
+    }
+    int height = (lines - 1) * TTF_FontLineSkip(f) + TTF_FontHeight(f);
+    return {static_cast<float>(widest), static_cast<float>(height)};
+}
+
+void SdlRenderBackend::drawText(const TextRun& run, const Quad& box, Color tint) {
+    if (clipEmpty_ || !(tint.a > 0) || run.text.empty()) return;
+    int px = fontPixels(run.fontSize);
+    if (px == 0) return;
+    TTF_Font* f = font(px, run.bold);
+    if (!f) return;
+
+    Vec2 origin = box.corner[0];
+    Vec2 e = box.corner[1] - origin, g = box.corner[3] - origin;
+    float boxW = length(e), boxH = length(g);
+    Vec2 ex = boxW > 1e-4f ? e * (1.f / boxW) : Vec2{1, 0};
+    Vec2 ey = boxH > 1e-4f ? g * (1.f / boxH) : Vec2{-ex.y, ex.x};
+    // Upright text lands on whole pixels, so each texel meets one pixel and glyphs stay sharp.
+    bool upright = std::fabs(ex.y) < 1e-4f && ex.x > 0 && std::fabs(ey.x) < 1e-4f && ey.y > 0;
+
+    int lines = 1 + static_cast<int>(std::count(run.text.begin(), run.text.end(), '\n'));
+    float skip = static_cast<float>(TTF_FontLineSkip(f));
+    float blockH = static_cast<float>(lines - 1) * skip + static_cast<float>(TTF_FontHeight(f));
+    int column = static_cast<int>(run.align) % 3;  // 0 left, 1 centre, 2 right
+    int row = static_cast<int>(run.align) / 3;     // 0 upper, 1 middle, 2 lower
+    float top = row == 0 ? 0.f : row == 1 ? (boxH - blockH) * 0.5f : boxH - blockH;
+
+    std::size_t start = 0;
+    for (int i = 0;; ++i) {
+        std::size_t end = run.text.find('\n', start);
+        if (end == std::string::npos) end = run.text.size();
+        if (end > start) {
+            line_.assign(run.text, start, end - start);
+            if (const CachedTexture* t = textTexture(f, px, run.bold)) {
+                float lineW = static_cast<float>(t->width);
+                float x = column == 0 ? 0.f : column == 1 ? (boxW - lineW) * 0.5f : boxW - lineW;
+                Vec2 at = origin + ex * x + ey * (top + static_cast<float>(i) * skip);
+                if (upright) at = roundVec(at);
+                Vec2 right = ex * lineW, down = ey * static_cast<float>(t->height);
+                Vec2 corner[4] = {at, at + right, at + right + down, at + down};
+                drawTextured(*t, corner, tint);
+            }
+        }
+        if (end == run.text.size()) break;
+        start = end + 1;
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,108 @@
+#pragma once
+// The drawing backend over SDL2's renderer: sprites rasterised from SVG (or loaded from PNG) near
+// the size they are drawn at, texts set with SDL2_ttf, tinted and rotated quads, nested clipping.
+// A frame is drawn into an offscreen target first, so a screenshot can be taken before or after
+// it is presented.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/render_backend.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_Color;
+struct _TTF_Font;
+
+namespace platform {
+
+struct SdlRenderOptions {
+    std::string regularFont;  // empty: the DejaVu Sans found at configure time
+    std::string boldFont;     // empty: the DejaVu Sans Bold found at configure time
+    std::size_t spriteCacheBytes = std::size_t{128} << 20;
+    std::size_t textCacheBytes = std::size_t{32} << 20;
+};
+
+class SdlRenderBackend : public RenderBackend {
+public:
+    // What the caches have done so far; tests read it to see that sizes are bucketed and reused.
+    struct Stats {
+        int spriteRasters = 0;  // sprite textures made (one per file and size bucket)
+        int textRenders = 0;    // text-line textures made
+        int fontsOpened = 0;
+        std::size_t spriteBytes = 0;  // texture memory held by the sprite cache
+        std::size_t textBytes = 0;    // texture memory held by the text cache
+    };
+
+    // The renderer stays owned by the caller and must outlive this backend.
+    explicit SdlRenderBackend(SDL_Renderer* renderer, SdlRenderOptions options = {});
+    ~SdlRenderBackend() override;
+    SdlRenderBackend(const SdlRenderBackend&) = delete;
+    SdlRenderBackend& operator=(const SdlRenderBackend&) = delete;
+
+    Vec2 measure(const std::string& text, float fontSize, bool bold) override;
+    Vec2 pixelSize() const override;
+    void beginFrame(Color clear) override;
+    void drawSprite(const std::string& sprite, const Quad& quad, Color tint) override;
+    void drawFill(const Quad& quad, Color color) override;
+    void drawText(const TextRun& run, const Quad& box, Color tint) override;
+    // Rect is in the same pixels as the quads: (x, y) is its smallest corner, the top left.
+    void pushClip(Rect pixels) override;
+    void popClip() override;
+    void present() override;
+    // Saves the frame being drawn or, between frames, the one last presented.
+    bool saveScreenshot(const std::string& pngPath, std::string* error) override;
+
+    const Stats& stats() const { return stats_; }
+
+    // The pixel length a sprite drawn `length` pixels long is rasterised at: exact up to 32, then
+    // rounded up to steps of 1/32 of the next power of two, so a scale animation re-rasterises
+    // only every few per cent of growth.
+    static int rasterBucket(float length);
+
+private:
+    class TextureCache;
+    struct CachedTexture;
+    struct FontSlot {
+        int pixelSize = 0;
+        bool bold = false;
+        _TTF_Font* font = nullptr;
+        std::uint64_t lastUse = 0;
+    };
+
+    const CachedTexture* spriteTexture(const std::string& path, int width, int height);
+    const CachedTexture* textTexture(_TTF_Font* font, int pixelSize, bool bold);
+    _TTF_Font* font(int pixelSize, bool bold);
+    SDL_Texture* makeTexture(SDL_Surface* content);
+    void drawTextured(const CachedTexture& texture, const Vec2 corner[4], Color tint);
+    void applyClip();
+    SDL_Color vertexColor(Color c) const;
+    void logOnce(const std::string& what, const std::string& message);
+
+    SDL_Renderer* renderer_;
+    SdlRenderOptions options_;
+    std::unique_ptr<TextureCache> sprites_;
+    std::unique_ptr<TextureCache> texts_;
+    std::vector<FontSlot> fonts_;
+    std::uint64_t fontClock_ = 0;
+    std::set<std::string> logged_;  // paths and fonts already reported as broken
+    int blendMode_ = 0;             // SDL_BlendMode for textures
+    int maxTexture_ = 8192;         // longest texture side the renderer takes
+    bool premultiplied_ = false;    // textures hold premultiplied alpha
+    bool ttfStarted_ = false;
+    SDL_Texture* target_ = nullptr;  // the frame, drawn offscreen; null where targets are missing
+    int targetW_ = 0, targetH_ = 0;
+    bool inFrame_ = false;
+    bool hasFrame_ = false;
+    std::vector<Rect> clips_;
+    bool clipEmpty_ = false;
+    std::string line_;  // scratch: one text line, null-terminated for SDL2_ttf
+    std::string key_;   // scratch: cache key, reused so a cache hit allocates nothing
+    Stats stats_;
+};
+
+}  // namespace platform

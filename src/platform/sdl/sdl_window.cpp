@@ -1,0 +1,223 @@
+#include "platform/sdl/sdl_window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/log.h"
+#include "platform/sdl/sdl_render.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ECHOBAND_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ECHOBAND_LEAK_CHECK 1
+#endif
+#endif
+#ifdef ECHOBAND_LEAK_CHECK
+#include <dlfcn.h>
+#include <link.h>
+
+#include <string_view>
+#include <vector>
+#endif
+
+namespace platform {
+
+namespace {
+
+#ifdef ECHOBAND_LEAK_CHECK
+// The GL driver (Mesa) keeps state for good in its libraries' globals; unloaded at the end, it
+// would show as leaks of unknown origin. In sanitizer builds the libraries stay loaded.
+void keepDriverLoaded() {
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+            std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            for (std::string_view part : {"libLLVM", "_dri.so", "libgallium", "libglapi", "mesa"}) {
+                if (name.find(part) != std::string_view::npos) {
+                    static_cast<std::vector<std::string>*>(out)->emplace_back(name);
+                    break;
+                }
+            }
+            return 0;
+        },
+        &names);
+    for (const std::string& name : names) {
+        dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+}
+#endif
+
+}  // namespace
+
+std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return std::unique_ptr<SdlWindow>();
+    };
+    if (options.width <= 0 || options.height <= 0) {
+        return fail("window size must be positive, got " + std::to_string(options.width) + " x " +
+                    std::to_string(options.height));
+    }
+    std::unique_ptr<SdlWindow> self(new SdlWindow);
+    self->headless_ = options.headless;
+
+    // Hints act only if set before the video subsystem starts.
+    if (options.headless) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    }
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");  // the back key is ours, not a quit
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        return fail(std::string("cannot start SDL video: ") + SDL_GetError());
+    }
+    self->videoStarted_ = true;
+
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.headless) flags |= SDL_WINDOW_HIDDEN;
+    self->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                     SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+    if (!self->window_) return fail(std::string("cannot open the window: ") + SDL_GetError());
+
+    Uint32 rendererFlags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
+    if (options.vsync && !options.headless) rendererFlags |= SDL_RENDERER_PRESENTVSYNC;
+    self->sdlRenderer_ = SDL_CreateRenderer(self->window_, -1, rendererFlags);
+    if (!self->sdlRenderer_) {
+        // No GPU driver: the software renderer still draws every frame, only slower.
+        log(std::string("no accelerated renderer, drawing in software: ") + SDL_GetError());
+        self->sdlRenderer_ = SDL_CreateRenderer(self->window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!self->sdlRenderer_)
+        return fail(std::string("cannot create a renderer: ") + SDL_GetError());
+#ifdef ECHOBAND_LEAK_CHECK
+    keepDriverLoaded();
+#endif
+
+    self->backend_ = std::make_unique<SdlRenderBackend>(self->sdlRenderer_);
+    return self;
+}
+
+SdlWindow::~SdlWindow() {
+    backend_.reset();  // its textures and fonts go before the renderer they belong to
+    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (videoStarted_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        // The last user of SDL releases the rest of it, so a later window starts afresh.
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    }
+}
+
+RenderBackend& SdlWindow::renderer() {
+    return *backend_;
+}
+
+void SdlWindow::setFullScreen(bool on) {
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        log(std::string("full screen not changed: ") + SDL_GetError());
+        return;
+    }
+    fullScreen_ = on;
+}
+
+Vec2 SdlWindow::windowToPixels(float x, float y) const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    Vec2 pixels = backend_->pixelSize();
+    float sx = w > 0 ? pixels.x / static_cast<float>(w) : 1.f;
+    float sy = h > 0 ? pixels.y / static_cast<float>(h) : 1.f;
+    return {x * sx, y * sy};
+}
+
+Vec2 SdlWindow::touchToPixels(float x, float y) const {
+    Vec2 pixels = backend_->pixelSize();
+    return {std::clamp(x, 0.f, 1.f) * pixels.x, std::clamp(y, 0.f, 1.f) * pixels.y};
+}
+
+void SdlWindow::push(RawInput& input, RawPointer pointer) {
+    lastPixel_ = pointer.pixel;
+    input.pointer.push_back(pointer);
+}
+
+bool SdlWindow::pollEvents(RawInput& input) {
+    using Kind = RawPointer::Kind;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+            case SDL_QUIT:
+            case SDL_APP_TERMINATING:
+                quit_ = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+                // A release that happens while another window has focus never arrives; end the
+                // press here so the engine is not left holding it.
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST &&
+                    (mouseDown_ || fingerDown_)) {
+                    mouseDown_ = fingerDown_ = false;
+                    input.pointer.push_back({Kind::Up, lastPixel_});
+                }
+                break;
+            case SDL_KEYDOWN:
+                if (event.key.repeat) break;
+                if (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK) {
+                    input.back = true;
+                } else if (event.key.keysym.sym == SDLK_F11) {
+                    setFullScreen(!fullScreen_);
+                }
+                break;
+
+            // SDL mirrors touches as mouse events and may mirror the mouse as touches; the mirrors
+            // are skipped so that one tap is one press.
+            case SDL_MOUSEBUTTONDOWN:
+                if (event.button.which == SDL_TOUCH_MOUSEID ||
+                    event.button.button != SDL_BUTTON_LEFT)
+                    break;
+                if (fingerDown_) break;  // a finger already holds the pointer
+                mouseDown_ = true;
+                push(input, {Kind::Down, windowToPixels(static_cast<float>(event.button.x),
+                                                        static_cast<float>(event.button.y))});
+                break;
+            case SDL_MOUSEMOTION:
+                if (event.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+                push(input, {Kind::Move, windowToPixels(static_cast<float>(event.motion.x),
+                                                        static_cast<float>(event.motion.y))});
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (event.button.which == SDL_TOUCH_MOUSEID ||
+                    event.button.button != SDL_BUTTON_LEFT || !mouseDown_)
+                    break;
+                mouseDown_ = false;
+                push(input, {Kind::Up, windowToPixels(static_cast<float>(event.button.x),
+                                                      static_cast<float>(event.button.y))});
+                break;
+
+            case SDL_FINGERDOWN:
+                if (event.tfinger.touchId == SDL_MOUSE_TOUCHID || fingerDown_ || mouseDown_) break;
+                fingerDown_ = true;
+                finger_ = event.tfinger.fingerId;
+                push(input, {Kind::Down, touchToPixels(event.tfinger.x, event.tfinger.y)});
+                break;
+            case SDL_FINGERMOTION:
+                if (event.tfinger.touchId == SDL_MOUSE_TOUCHID || !fingerDown_ ||
+                    event.tfinger.fingerId != finger_)
+                    break;
+                push(input, {Kind::Move, touchToPixels(event.tfinger.x, event.tfinger.y)});
+                break;
+            case SDL_FINGERUP:
+                if (event.tfinger.touchId == SDL_MOUSE_TOUCHID || !fingerDown_ ||
+                    event.tfinger.fingerId != finger_)
+                    break;
+                fingerDown_ = false;
+                push(input, {Kind::Up, touchToPixels(event.tfinger.x, event.tfinger.y)});
+                break;
+            default:
+                break;
+        }
+    }
+    if (quit_) input.quit = true;
+    return !quit_;
+}
+
+}  // namespace platform

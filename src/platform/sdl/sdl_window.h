@@ -1,0 +1,67 @@
+#pragma once
+// The desktop (and Android) window: SDL2 video, its renderer, and the events that become RawInput.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/raw_input.h"
+#include "platform/render_backend.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace platform {
+
+class SdlRenderBackend;
+
+struct WindowOptions {
+    int width = 1280;
+    int height = 720;
+    std::string title = "Echo Band";
+    bool headless = false;  // the offscreen video driver: no window on screen, no display needed
+    bool vsync = true;      // not used headless, where there is no display to wait for
+};
+
+class SdlWindow {
+public:
+    // Starts SDL video, opens a resizable window and its renderer. On failure returns null and
+    // says why in *error.
+    static std::unique_ptr<SdlWindow> open(const WindowOptions& options, std::string* error);
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    // Appends the events that arrived since the last call to input (the caller clears it).
+    // The left mouse button and the first finger down both drive the one pointer; F11 toggles
+    // full screen here. Returns false once the window has been asked to close.
+    bool pollEvents(RawInput& input);
+
+    RenderBackend& renderer();
+    SdlRenderBackend& sdlRenderer() { return *backend_; }
+    // For a second backend over the same renderer (tests of other cache budgets).
+    SDL_Renderer* sdlRendererHandle() const { return sdlRenderer_; }
+
+    void setFullScreen(bool on);
+    bool fullScreen() const { return fullScreen_; }
+    bool headless() const { return headless_; }
+
+private:
+    SdlWindow() = default;
+    Vec2 windowToPixels(float x, float y) const;  // window coordinates (points) to pixels
+    Vec2 touchToPixels(float x, float y) const;   // normalised touch coordinates to pixels
+    void push(RawInput& input, RawPointer pointer);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    std::unique_ptr<SdlRenderBackend> backend_;
+    bool videoStarted_ = false;
+    bool headless_ = false;
+    bool fullScreen_ = false;
+    bool quit_ = false;
+    bool mouseDown_ = false;
+    bool fingerDown_ = false;
+    std::int64_t finger_ = 0;  // the finger that drives the pointer while fingerDown_
+    Vec2 lastPixel_;           // where the pointer was last reported
+};
+
+}  // namespace platform
