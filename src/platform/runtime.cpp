@@ -85,12 +85,12 @@ void Runtime::step(float dt, const RawInput& raw) {
 
     runScheduled();
 
-    collectActive(hookList_);
+    // The same components take the animation and after-frame passes: anything created since has
+    // not started yet, and anything destroyed or switched off is skipped by the checks.
     for (auto& c : hookList_)
         if (Component* p = c.get(); p && p->object().activeInHierarchy())
             guarded([&] { p->onAnimate(); });
 
-    collectActive(hookList_);
     for (auto& c : hookList_)
         if (Component* p = c.get(); p && p->enabled_ && p->object().activeInHierarchy())
             guarded([&] { p->afterFrame(); });
