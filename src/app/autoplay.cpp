@@ -27,7 +27,7 @@ Vec2 centreInCanvas(Runtime& rt, const SceneObject& o) {
 }
 
 Button* activeButtonNamed(const std::string& name) {
-    for (Button* b : findObjectsOfType<Button>())
+    for (Button* b : findAllOf<Button>())
         if (b->object().name() == name) return b;
     return nullptr;
 }
@@ -71,9 +71,9 @@ void Autoplay::plan(Runtime& rt, RawInput& input) {
 }
 
 void Autoplay::planLevel(Runtime& rt) {
-    PlayVerse* verse = findObjectOfType<PlayVerse>();
-    TimeRank* timeRank = findObjectOfType<TimeRank>();
-    InstrumentSnap* strip = findObjectOfType<InstrumentSnap>();
+    PlayVerse* verse = findOneOf<PlayVerse>();
+    TimeRank* timeRank = findOneOf<TimeRank>();
+    InstrumentSnap* strip = findOneOf<InstrumentSnap>();
     if (!verse || !timeRank || !strip) return;
     SceneObject* end = verse->End.get();
     if (end && end->activeSelf()) {

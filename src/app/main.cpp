@@ -32,7 +32,7 @@ int fail(const std::string& msg, int code) {
 
 // Escape and the Android back key do what the scene's own "Back" control does.
 void goBack() {
-    for (Button* b : findObjectsOfType<Button>())
+    for (Button* b : findAllOf<Button>())
         if (b->object().name() == "Back" && b->isInteractable()) {
             b->press();
             return;

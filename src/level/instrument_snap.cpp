@@ -10,7 +10,7 @@ using InGameMechanics::PlayNote;
 
 void InstrumentSnap::onStart() {
     _myTransform = &object();
-    for (PlayNote* pad : findObjectsOfType<PlayNote>()) Instruments.emplace_back(pad);
+    for (PlayNote* pad : findAllOf<PlayNote>()) Instruments.emplace_back(pad);
     if (Instruments.empty()) throw MissingPart(object().path() + ": no note pad in the scene");
     _contenter = Instruments[0]->object().parent();
     _dists.assign(Instruments.size(), 0.f);

@@ -23,7 +23,7 @@ void LevelBuilder::onCreate() {
     if (C == 0) throw MissingPart(object().path() + ": the level builder has no instrument templates");
 
     std::vector<SceneObject*> rows = findAllWithTag("Contenter");
-    InstrumentSnap& strip = requireObjectOfType<InstrumentSnap>();
+    InstrumentSnap& strip = requireOneOf<InstrumentSnap>();
     if (L > 8 * C) {
         if (rows.size() < 2) throw MissingPart("a scrolling level needs two objects tagged \"Contenter\"");
         _contenter = rows[1];

@@ -51,7 +51,7 @@ void PlayNote::Progresser(int id) {
 }
 
 void PlayNote::CheckCorrection() {
-    if (_sequence) requireObjectOfType<PlayVerse>().AddSucceeded(Id);
+    if (_sequence) requireOneOf<PlayVerse>().AddSucceeded(Id);
     AudioPlayer& audio = *_audioSource;
     audio.pitch = 1;
     audio.clip = _sequence ? RightSequence : WrongSequence;

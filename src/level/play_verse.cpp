@@ -38,9 +38,9 @@ Sequence PlayVerse::Opening() {
     co_await seconds(0.2f);
 
     Instruments.clear();
-    for (PlayNote* pad : findObjectsOfType<PlayNote>()) Instruments.emplace_back(pad);
+    for (PlayNote* pad : findAllOf<PlayNote>()) Instruments.emplace_back(pad);
     const int N = static_cast<int>(Instruments.size());
-    _indicator = &requireObjectOfType<Utils::Indicator>();
+    _indicator = &requireOneOf<Utils::Indicator>();
     const int L = StoredLevel();
     _timeDelta = TimeDelta(L);
     const int m = NotesPerInstrument(L, std::max(1, N));
@@ -55,8 +55,8 @@ Sequence PlayVerse::Opening() {
         InstrumentNotes.push_back(notes);
         pad.Presses = notes;
     }
-    requireObjectOfType<Signal>().StopSignal();
-    requireObjectOfType<TimeRank>().TimeAllowed = 3.f * static_cast<float>(N * m);
+    requireOneOf<Signal>().StopSignal();
+    requireOneOf<TimeRank>().TimeAllowed = 3.f * static_cast<float>(N * m);
     co_await seconds(1.f);
     Play();
 }
@@ -69,8 +69,8 @@ void PlayVerse::Play() {
 void PlayVerse::Stop() { _playing = false; }
 
 Sequence PlayVerse::PlayInstruments() {
-    InstrumentSnap& strip = requireObjectOfType<InstrumentSnap>();
-    Signal& signal = requireObjectOfType<Signal>();
+    InstrumentSnap& strip = requireOneOf<InstrumentSnap>();
+    Signal& signal = requireOneOf<Signal>();
     signal.StartSignal();
     for (auto& pad : strip.Instruments) pad->object().component<GroupFade>().catchesInput = false;
     strip.FocusInstrument();
@@ -92,14 +92,14 @@ Sequence PlayVerse::PlayInstruments() {
         }
     }
     auto firstNamed = [](const char* name) -> Button& {
-        for (Button* b : findObjectsOfType<Button>())
+        for (Button* b : findAllOf<Button>())
             if (b->object().name() == name) return *b;
         throw MissingPart(std::string("no active button named \"") + name + "\"");
     };
     firstNamed("Stop").object().component<Image>().setEnabled(false);
     firstNamed("Play").object().component<Image>().setEnabled(true);
     signal.StopSignal();
-    requireObjectOfType<TimeRank>().Init();
+    requireOneOf<TimeRank>().Init();
     for (auto& pad : strip.Instruments) pad->object().component<GroupFade>().catchesInput = true;
     strip.StopFocus();
 }
@@ -110,7 +110,7 @@ void PlayVerse::AddSucceeded(int id) {
     Succeeded.push_back(id);
     _indicator->Succed(id);
     if (Succeeded.size() >= Instruments.size()) {
-        TimeRank& timeRank = requireObjectOfType<TimeRank>();
+        TimeRank& timeRank = requireOneOf<TimeRank>();
         timeRank.stopAllSequences();
         _rank = static_cast<int>(std::ceil(timeRank.Ta / timeRank.TimeAllowed * 3.f));
         startSequence(Win());

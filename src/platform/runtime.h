@@ -211,7 +211,7 @@ inline Random& random() { return Runtime::current().random(); }
 inline Vec2 screenSize() { return Runtime::current().screenSize(); }
 
 template <class T>
-T* findObjectOfType() {
+T* findOneOf() {
     T* found = nullptr;
     Runtime::current().forEachActive([&](SceneObject& o) {
         if (!found)
@@ -225,13 +225,13 @@ T* findObjectOfType() {
 }
 // The one object of a class; throws MissingPart when there is none.
 template <class T>
-T& requireObjectOfType() {
-    if (T* p = findObjectOfType<T>()) return *p;
+T& requireOneOf() {
+    if (T* p = findOneOf<T>()) return *p;
     throw MissingPart("no " + componentTypeName(typeid(T)) + " in the scene");
 }
 // All components of a class on active objects, in search order.
 template <class T>
-std::vector<T*> findObjectsOfType() {
+std::vector<T*> findAllOf() {
     std::vector<T*> out;
     Runtime::current().forEachActive([&](SceneObject& o) {
         for (auto& c : o.components())

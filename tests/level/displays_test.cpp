@@ -108,7 +108,7 @@ TEST_F(Displays, NonPositiveAllowanceEndsTheDrainAtOnce) {
 }
 
 TEST_F(Displays, SignalFadesInSpinsAndStopWhileFadingInFadesOutFromThere) {
-    Signal& s = requireObjectOfType<Signal>();
+    Signal& s = requireOneOf<Signal>();
     GroupFade& fade = s.object().component<GroupFade>();
     s.StartSignal();
     stage->step(3);

@@ -30,11 +30,11 @@ public:
     void restart(int level);
 
     Stage& stage() { return *stage_; }
-    InstrumentSnap& strip() { return requireObjectOfType<InstrumentSnap>(); }
-    PlayVerse& verse() { return requireObjectOfType<PlayVerse>(); }
-    TimeRank& timeRank() { return requireObjectOfType<TimeRank>(); }
-    Indicator& lamps() { return requireObjectOfType<Indicator>(); }
-    std::vector<PlayNote*> pads() { return findObjectsOfType<PlayNote>(); }
+    InstrumentSnap& strip() { return requireOneOf<InstrumentSnap>(); }
+    PlayVerse& verse() { return requireOneOf<PlayVerse>(); }
+    TimeRank& timeRank() { return requireOneOf<TimeRank>(); }
+    Indicator& lamps() { return requireOneOf<Indicator>(); }
+    std::vector<PlayNote*> pads() { return findAllOf<PlayNote>(); }
     // Names of the pads in search order and the name of their row.
     std::vector<std::string> padNames();
     std::string rowName();

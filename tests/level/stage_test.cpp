@@ -167,7 +167,7 @@ class LevelNavigation : public LevelStage, public ::testing::WithParamInterface<
 TEST_P(LevelNavigation, WritesTheLevelNumberThenLoadsTheScene) {
     start(5);
     stage().step();
-    LevelBuilder& b = requireObjectOfType<LevelBuilder>();
+    LevelBuilder& b = requireOneOf<LevelBuilder>();
     std::string op = GetParam().op;
     if (op == "LoadLevel") b.LoadLevel(3);
     else callOperation(b, op);

@@ -123,13 +123,13 @@ TEST_F(Lifecycle, SearchOrdersAreHierarchyPreOrderOverRoots) {
                       {"name": "C3", "components": [{"type": "Probe", "label": "4"}]}]},
         {"name": "R2", "tag": "T", "components": [{"type": "Probe", "label": "5"}]}]})"));
     std::vector<std::string> labels;
-    for (Probe* p : findObjectsOfType<Probe>()) labels.push_back(p->label);
+    for (Probe* p : findAllOf<Probe>()) labels.push_back(p->label);
     EXPECT_THAT(labels, ElementsAre("1", "2", "3", "4", "5"));
     std::vector<std::string> tagged;
     for (SceneObject* o : findAllWithTag("T")) tagged.push_back(o->name());
     EXPECT_THAT(tagged, ElementsAre("R1", "C1", "R2"));
     EXPECT_EQ(findWithTag("T").name(), "R1");
-    EXPECT_EQ(findObjectOfType<Probe>()->label, "1");
+    EXPECT_EQ(findOneOf<Probe>()->label, "1");
     EXPECT_EQ(findByName("G")->name(), "G");
     SceneObject& r1 = *findByName("R1");
     EXPECT_EQ(r1.childAt(2)->name(), "C3");
