@@ -160,10 +160,11 @@ TEST_F(RecordingDeviceTest, MonoIsCentredAndStereoKeepsItsSides) {
     const Sound left = finish(*device, "sides.wav", test_support::Channel::Left);
     const Sound right = test_support::readSound(path("sides.wav"), test_support::Channel::Right);
 
+    // Levels are after the device's master gain (0.55), which keeps overlapping clips from clipping.
     const double monoLeft = test_support::rms(left, 0.05, 0.2);
-    EXPECT_GT(monoLeft, 0.1);
+    EXPECT_GT(monoLeft, 0.05);
     EXPECT_NEAR(test_support::rms(right, 0.05, 0.2), monoLeft, monoLeft * 0.01);
-    EXPECT_GT(test_support::rms(left, 0.55, 0.2), 0.2);
+    EXPECT_GT(test_support::rms(left, 0.55, 0.2), 0.1);
     EXPECT_LT(test_support::rms(right, 0.55, 0.2), 0.001);
 }
 

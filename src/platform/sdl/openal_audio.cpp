@@ -437,6 +437,10 @@ std::optional<ALint> chooseResampler() {
 
 }  // namespace
 
+// Headroom: the win sound starts twice at once (an overlay beside the player's own clip), and
+// clips are normalised near full scale, so their sum must not hit the limiter.
+constexpr ALfloat kMasterGain = 0.55f;
+
 std::unique_ptr<AudioDevice> openSpeakerAudioDevice() {
     ALCdevice* device = nullptr;
     {
@@ -452,6 +456,7 @@ std::unique_ptr<AudioDevice> openSpeakerAudioDevice() {
         return nullptr;
     }
     alcMakeContextCurrent(context);
+    alListenerf(AL_GAIN, kMasterGain);
     return std::make_unique<OpenAlAudioDevice>(device, context, std::nullopt);
 }
 
@@ -492,6 +497,7 @@ std::unique_ptr<AudioDevice> openRecordingAudioDevice(const std::string& wavPath
         return failed("OpenAL Soft cannot create a loopback context");
     }
     alcMakeContextCurrent(context);
+    alListenerf(AL_GAIN, kMasterGain);
     auto audio = std::make_unique<OpenAlAudioDevice>(device, context, chooseResampler());
     if (!audio->startRecording(wavPath, sampleRate, error)) return nullptr;
     return audio;
