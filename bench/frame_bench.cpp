@@ -7,11 +7,10 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/animation.h"
 #include "count_allocations.h"
+#include "platform/animation.h"
 #include "platform/stage.h"
 #include "platform/ui.h"
-
 
 namespace {
 

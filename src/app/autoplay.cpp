@@ -45,8 +45,8 @@ void Autoplay::plan(Runtime& rt, RawInput& input) {
         if (scene_ == 1) {
             char line[96];
             // The scene's first frame is the next one.
-            std::snprintf(line, sizeof line, "autoplay: level %d starts at %.3f s", PlayVerse::StoredLevel(),
-                          rt.time() + 1.0 / 60);
+            std::snprintf(line, sizeof line, "autoplay: level %d starts at %.3f s",
+                          PlayVerse::StoredLevel(), rt.time() + 1.0 / 60);
             log(line);
         }
         queue_.clear();
@@ -55,7 +55,8 @@ void Autoplay::plan(Runtime& rt, RawInput& input) {
     }
     if (idle(rt)) {
         if (scene_ == 0) {
-            if (Button* play = activeButtonNamed("PlayButton")) tap(rt.time() + 0.3, centreInCanvas(rt, play->object()));
+            if (Button* play = activeButtonNamed("PlayButton"))
+                tap(rt.time() + 0.3, centreInCanvas(rt, play->object()));
             busyUntil_ = rt.time() + 2;
         } else if (scene_ == 1) {
             rt.guarded([&] { planLevel(rt); });
@@ -80,14 +81,16 @@ void Autoplay::planLevel(Runtime& rt) {
         if (!wonLogged_) {
             wonLogged_ = true;
             char line[160];
-            std::snprintf(line, sizeof line, "autoplay: won level %d rank %d time left %.2f s of %.0f s",
+            std::snprintf(line, sizeof line,
+                          "autoplay: won level %d rank %d time left %.2f s of %.0f s",
                           PlayVerse::StoredLevel(), verse->_rank, std::max(0.f, timeRank->Ta),
                           timeRank->TimeAllowed);
             log(line);
             busyUntil_ = rt.time() + 2.5;  // let the win sound and the panel play
             return;
         }
-        if (SceneObject* next = end->findChild("Buttons") ? end->child("Buttons").findChild("Next") : nullptr)
+        if (SceneObject* next =
+                end->findChild("Buttons") ? end->child("Buttons").findChild("Next") : nullptr)
             tap(rt.time(), centreInCanvas(rt, *next));
         busyUntil_ = rt.time() + 2;
         return;
@@ -115,15 +118,16 @@ void Autoplay::planLevel(Runtime& rt) {
             float dx = stripCentre.x - padCentre.x;
             queue_.push_back({t, RawPointer::Kind::Down, from});
             for (int s = 1; s <= 12; ++s)
-                queue_.push_back({t + s / 60.0, RawPointer::Kind::Move, {from.x + dx * s / 12.f, from.y}});
+                queue_.push_back(
+                    {t + s / 60.0, RawPointer::Kind::Move, {from.x + dx * s / 12.f, from.y}});
             queue_.push_back({t + 13 / 60.0, RawPointer::Kind::Up, {from.x + dx, from.y}});
             busyUntil_ = t + 1.0;  // the snapping settles; the next plan taps the notes
             return;
         }
         std::string phrase;
         for (int note : *pad.Presses) phrase += " " + std::to_string(note);
-        log("autoplay: level " + std::to_string(PlayVerse::StoredLevel()) + " pad " + std::to_string(i) +
-            " phrase" + phrase);
+        log("autoplay: level " + std::to_string(PlayVerse::StoredLevel()) + " pad " +
+            std::to_string(i) + " phrase" + phrase);
         for (int note : *pad.Presses) {
             tap(t, centreInCanvas(rt, pad.Buttons.at(static_cast<size_t>(note))->object()));
             t += kNoteGap;

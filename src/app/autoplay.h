@@ -22,7 +22,9 @@ private:
     };
     void tap(double at, platform::Vec2 canvas);
     void planLevel(platform::Runtime& rt);
-    bool idle(const platform::Runtime& rt) const { return queue_.empty() && rt.time() >= busyUntil_; }
+    bool idle(const platform::Runtime& rt) const {
+        return queue_.empty() && rt.time() >= busyUntil_;
+    }
     std::deque<Action> queue_;
     double busyUntil_ = 0;
     bool wonLogged_ = false;

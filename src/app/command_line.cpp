@@ -66,16 +66,22 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
                    a == "--script" || a == "--print-save" || a == "--assets") {
             const char* v = value(a.c_str());
             if (!v || !*v) return fail(a + " needs a value");
-            if (a == "--data-dir") o.dataDir = v;
+            if (a == "--data-dir")
+                o.dataDir = v;
             else if (a == "--scene") {
                 o.scene = v;
                 if (o.scene != "0" && o.scene != "1" && o.scene != "NoGame")
                     return fail("--scene takes 0, 1 or NoGame, not \"" + o.scene + "\"");
-            } else if (a == "--screenshot") o.screenshot = v;
-            else if (a == "--record") o.record = v;
-            else if (a == "--script") o.script = v;
-            else if (a == "--assets") o.assetDir = v;
-            else o.printSave = v;
+            } else if (a == "--screenshot")
+                o.screenshot = v;
+            else if (a == "--record")
+                o.record = v;
+            else if (a == "--script")
+                o.script = v;
+            else if (a == "--assets")
+                o.assetDir = v;
+            else
+                o.printSave = v;
         } else if (a == "--level") {
             const char* v = value("");
             int l = 0;
@@ -89,14 +95,17 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
         } else if (a == "--seed") {
             const char* v = value("");
             uint32_t s = 0;
-            if (!v || !number(v, s)) return fail("--seed needs a whole number from 0 to 4294967295");
+            if (!v || !number(v, s))
+                return fail("--seed needs a whole number from 0 to 4294967295");
             o.seed = s;
         } else if (a == "--screenshot-every") {
             const char* k = value("");
             int n = 0;
-            if (!k || !number(k, n) || n < 1) return fail("--screenshot-every needs a positive number of frames and a folder");
+            if (!k || !number(k, n) || n < 1)
+                return fail("--screenshot-every needs a positive number of frames and a folder");
             const char* dir = value("");
-            if (!dir || !*dir) return fail("--screenshot-every needs a folder after the number of frames");
+            if (!dir || !*dir)
+                return fail("--screenshot-every needs a folder after the number of frames");
             o.screenshotEvery = n;
             o.screenshotDir = dir;
         } else if (a == "--size") {

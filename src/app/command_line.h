@@ -8,7 +8,7 @@ namespace echoband {
 struct Options {
     std::string dataDir;
     std::string assetDir;  // empty: the game's own assets
-    std::string scene;  // "0", "1" or "NoGame"; empty: the menu
+    std::string scene;     // "0", "1" or "NoGame"; empty: the menu
     std::optional<int> level;
     bool headless = false;
     std::optional<long> frames;

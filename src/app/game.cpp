@@ -6,7 +6,9 @@
 namespace echoband {
 
 std::vector<platform::SceneEntry> gameScenes() {
-    return {{"Menu", "scenes/menu.json"}, {"Level", "scenes/level.json"}, {"NoGame", "scenes/nogame.json"}};
+    return {{"Menu", "scenes/menu.json"},
+            {"Level", "scenes/level.json"},
+            {"NoGame", "scenes/nogame.json"}};
 }
 
 void registerGameComponents() {

@@ -18,16 +18,23 @@ std::optional<std::vector<ScriptAction>> parseScript(const std::string& text, st
         ScriptAction a;
         std::string kind, extra;
         if (!(ls >> a.time >> kind >> a.canvas.x >> a.canvas.y) || (ls >> extra) ||
-            !std::isfinite(a.time) || a.time < 0 || !std::isfinite(a.canvas.x) || !std::isfinite(a.canvas.y)) {
-            *error = "line " + std::to_string(n) + ": expected \"T down|move|up|tap X Y\", got \"" + line + "\"";
+            !std::isfinite(a.time) || a.time < 0 || !std::isfinite(a.canvas.x) ||
+            !std::isfinite(a.canvas.y)) {
+            *error = "line " + std::to_string(n) + ": expected \"T down|move|up|tap X Y\", got \"" +
+                     line + "\"";
             return std::nullopt;
         }
-        if (kind == "down") a.kind = ScriptAction::Kind::Down;
-        else if (kind == "move") a.kind = ScriptAction::Kind::Move;
-        else if (kind == "up") a.kind = ScriptAction::Kind::Up;
-        else if (kind == "tap") a.kind = ScriptAction::Kind::Tap;
+        if (kind == "down")
+            a.kind = ScriptAction::Kind::Down;
+        else if (kind == "move")
+            a.kind = ScriptAction::Kind::Move;
+        else if (kind == "up")
+            a.kind = ScriptAction::Kind::Up;
+        else if (kind == "tap")
+            a.kind = ScriptAction::Kind::Tap;
         else {
-            *error = "line " + std::to_string(n) + ": unknown action \"" + kind + "\" (down, move, up or tap)";
+            *error = "line " + std::to_string(n) + ": unknown action \"" + kind +
+                     "\" (down, move, up or tap)";
             return std::nullopt;
         }
         out.push_back(a);

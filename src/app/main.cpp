@@ -48,9 +48,15 @@ void feedScript(Runtime& rt, const std::vector<echoband::ScriptAction>& script, 
         Vec2 px{w.x, rt.screenSize().y - w.y};
         using K = echoband::ScriptAction::Kind;
         switch (a.kind) {
-            case K::Down: in.pointer.push_back({RawPointer::Kind::Down, px}); break;
-            case K::Move: in.pointer.push_back({RawPointer::Kind::Move, px}); break;
-            case K::Up: in.pointer.push_back({RawPointer::Kind::Up, px}); break;
+            case K::Down:
+                in.pointer.push_back({RawPointer::Kind::Down, px});
+                break;
+            case K::Move:
+                in.pointer.push_back({RawPointer::Kind::Move, px});
+                break;
+            case K::Up:
+                in.pointer.push_back({RawPointer::Kind::Up, px});
+                break;
             case K::Tap:
                 in.pointer.push_back({RawPointer::Kind::Down, px});
                 in.pointer.push_back({RawPointer::Kind::Up, px});
@@ -73,7 +79,8 @@ int main(int argc, char** argv) {
         std::cout << echoband::usageText();
         return 0;
     }
-    if (!opt.printSave.empty()) return Assets::Scripts::Utils::printSave(opt.printSave, std::cout, std::cerr);
+    if (!opt.printSave.empty())
+        return Assets::Scripts::Utils::printSave(opt.printSave, std::cout, std::cerr);
 
     std::vector<echoband::ScriptAction> script;
     if (!opt.script.empty()) {
@@ -110,14 +117,18 @@ int main(int argc, char** argv) {
         if (!rec) return fail("cannot record: " + error, 1);
         rt.setAudioDevice(std::move(rec));
     } else if (!opt.headless) {
-        if (auto speakers = openSpeakerAudioDevice()) rt.setAudioDevice(std::move(speakers));
-        else log("sound: no sound device; the game runs silent");
+        if (auto speakers = openSpeakerAudioDevice())
+            rt.setAudioDevice(std::move(speakers));
+        else
+            log("sound: no sound device; the game runs silent");
     }
 
     // Starting anywhere but the menu first creates the progress store, as the menu would.
     int startScene = 0;
-    if (opt.scene == "1") startScene = 1;
-    else if (opt.scene == "NoGame") startScene = 2;
+    if (opt.scene == "1")
+        startScene = 1;
+    else if (opt.scene == "NoGame")
+        startScene = 2;
     if (startScene != 0) {
         SceneObject& store = rt.createObject("Store");
         store.addComponent<Assets::Scripts::Utils::GlobalSaveLoad>();
@@ -133,7 +144,8 @@ int main(int argc, char** argv) {
     rt.loadSceneNow(startScene);
     rt.layout();
 
-    const bool fixedTime = opt.headless || opt.frames || !opt.script.empty() || !opt.record.empty() || opt.autoplay;
+    const bool fixedTime =
+        opt.headless || opt.frames || !opt.script.empty() || !opt.record.empty() || opt.autoplay;
     echoband::Autoplay bot;
     size_t nextScript = 0;
     long frame = 0;
@@ -158,7 +170,8 @@ int main(int argc, char** argv) {
         if (opt.screenshotEvery > 0 && frame % opt.screenshotEvery == 0) {
             char name[64];
             std::snprintf(name, sizeof name, "/frame-%06ld.png", frame);
-            if (!renderer.saveScreenshot(opt.screenshotDir + name, &error)) log("screenshot: " + error);
+            if (!renderer.saveScreenshot(opt.screenshotDir + name, &error))
+                log("screenshot: " + error);
         }
         if (opt.frames && frame >= *opt.frames) break;
         renderer.present();

@@ -20,7 +20,8 @@ void InstrumentSnap::onStart() {
 
 void InstrumentSnap::GetDists() {
     for (size_t i = 0; i < Instruments.size(); ++i)
-        if (PlayNote* pad = Instruments[i].get()) _realDists[i] = pad->object().anchoredPosition().x;
+        if (PlayNote* pad = Instruments[i].get())
+            _realDists[i] = pad->object().anchoredPosition().x;
 }
 
 void InstrumentSnap::Dragging() {
@@ -29,14 +30,17 @@ void InstrumentSnap::Dragging() {
     _dragging = true;
 }
 
-void InstrumentSnap::NotDragging() { _dragging = false; }
+void InstrumentSnap::NotDragging() {
+    _dragging = false;
+}
 
 void InstrumentSnap::afterFrame() {
     if (!_scroll) return;
     const size_t n = Instruments.size();
     const Vec3 here = _myTransform->worldPosition();
     for (size_t i = 0; i < n; ++i)
-        if (PlayNote* pad = Instruments[i].get()) _dists[i] = distance(pad->object().worldPosition(), here);
+        if (PlayNote* pad = Instruments[i].get())
+            _dists[i] = distance(pad->object().worldPosition(), here);
     if (_dragging) return;
     for (size_t i = 1; i < n; ++i)
         if (_dists[i] < _dists[i - 1]) HeldInstrument = static_cast<int>(i);
@@ -50,7 +54,9 @@ void InstrumentSnap::FocusInstrument() {
     startSequence(PlayWithFocus());
 }
 
-void InstrumentSnap::StopFocus() { _focusing = false; }
+void InstrumentSnap::StopFocus() {
+    _focusing = false;
+}
 
 Sequence InstrumentSnap::PlayWithFocus() {
     while (_scroll && _focusing) {

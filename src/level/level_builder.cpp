@@ -20,12 +20,14 @@ void LevelBuilder::onCreate() {
     if (L < 1) L = 1;
     LevelNumber = L;
     const int C = static_cast<int>(Prefabs.size());
-    if (C == 0) throw MissingPart(object().path() + ": the level builder has no instrument templates");
+    if (C == 0)
+        throw MissingPart(object().path() + ": the level builder has no instrument templates");
 
     std::vector<SceneObject*> rows = findAllWithTag("Contenter");
     InstrumentSnap& strip = requireOneOf<InstrumentSnap>();
     if (L > 8 * C) {
-        if (rows.size() < 2) throw MissingPart("a scrolling level needs two objects tagged \"Contenter\"");
+        if (rows.size() < 2)
+            throw MissingPart("a scrolling level needs two objects tagged \"Contenter\"");
         _contenter = rows[1];
     } else {
         if (rows.empty()) throw MissingPart("no object tagged \"Contenter\"");

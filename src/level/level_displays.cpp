@@ -45,8 +45,10 @@ void Indicator::light(int id) {
 void Indicator::Succed(int id) {
     if (id < 0 || id >= static_cast<int>(_indicators.size()))
         throw MissingPart(object().path() + ": no lamp " + std::to_string(id));
-    if (_indicators[id]) light(id);
-    else _litEarly[id] = true;  // it lights as soon as it has grown
+    if (_indicators[id])
+        light(id);
+    else
+        _litEarly[id] = true;  // it lights as soon as it has grown
 }
 
 // ---- Signal
@@ -62,7 +64,9 @@ void Signal::StartSignal() {
     startSequence(PlaySignal());
 }
 
-void Signal::StopSignal() { _signaling = false; }
+void Signal::StopSignal() {
+    _signaling = false;
+}
 
 Sequence Signal::PlaySignal() {
     float s = 0;

@@ -21,16 +21,20 @@ void PlayNote::onStart() {
     for (size_t k = 0; k < Buttons.size(); ++k) {
         Ref<PlayNote> self = this;
         int note = static_cast<int>(k);
-        Buttons[k]->object().addComponent<PointerHook>().add(PointerHook::Event::PointerDown, [self, note] {
-            if (PlayNote* pad = self.get()) pad->PlayThisNote(note);
-        });
+        Buttons[k]->object().addComponent<PointerHook>().add(PointerHook::Event::PointerDown,
+                                                             [self, note] {
+                                                                 if (PlayNote* pad = self.get())
+                                                                     pad->PlayThisNote(note);
+                                                             });
     }
     SceneObject& blib = object().child("Blib");
     _blib = &blib.child("Led").component<Image>();
     _switch = &blib.child("Switch").component<Image>();
 }
 
-float PlayNote::GetPitch(int id) { return std::pow(2.f, static_cast<float>(id) / 12.f); }
+float PlayNote::GetPitch(int id) {
+    return std::pow(2.f, static_cast<float>(id) / 12.f);
+}
 
 void PlayNote::PlayThisNote(int id) {
     AudioPlayer& audio = *_audioSource;
@@ -42,8 +46,10 @@ void PlayNote::PlayThisNote(int id) {
 
 void PlayNote::Progresser(int id) {
     const int K = static_cast<int>(Presses->size());
-    if (ProgresserIterator > K - 1) ProgresserIterator = 0;
-    else ProgresserIterator += 1;
+    if (ProgresserIterator > K - 1)
+        ProgresserIterator = 0;
+    else
+        ProgresserIterator += 1;
     if (ProgresserIterator >= 1 && (*Presses)[static_cast<size_t>(ProgresserIterator - 1)] != id)
         ProgresserIterator = 0;
     _sequence = ProgresserIterator == K;

@@ -15,7 +15,9 @@ using Utils::InstrumentSnap;
 using Utils::Signal;
 using Utils::TimeRank;
 
-int PlayVerse::StoredLevel() { return std::max(1, preferences().getInt("LevelNumber", 1)); }
+int PlayVerse::StoredLevel() {
+    return std::max(1, preferences().getInt("LevelNumber", 1));
+}
 
 float PlayVerse::TimeDelta(int L) {
     const int r = (L - 1) % 16;
@@ -30,7 +32,9 @@ int PlayVerse::NotesPerInstrument(int L, int N) {
     return m;
 }
 
-void PlayVerse::onStart() { startSequence(Opening()); }
+void PlayVerse::onStart() {
+    startSequence(Opening());
+}
 
 Sequence PlayVerse::Opening() {
     GlobalSaveLoad& store = *GlobalSaveLoad::SaveLoad;
@@ -66,7 +70,9 @@ void PlayVerse::Play() {
     startSequence(PlayInstruments());
 }
 
-void PlayVerse::Stop() { _playing = false; }
+void PlayVerse::Stop() {
+    _playing = false;
+}
 
 Sequence PlayVerse::PlayInstruments() {
     InstrumentSnap& strip = requireOneOf<InstrumentSnap>();

@@ -20,7 +20,8 @@ void StartMenu::onStart() {
     auto progress = (*GlobalSaveLoad::SaveLoad).LoadPlayerProgress();
     const auto& stars = progress.LevelsStars.items();
     int total = std::accumulate(stars.begin(), stars.end(), 0);
-    if (SceneObject* leds = findByName("LevelsLeds")) leds->component<Text>().text = std::to_string(total);
+    if (SceneObject* leds = findByName("LevelsLeds"))
+        leds->component<Text>().text = std::to_string(total);
     if (SceneObject* next = findByName("NextLevelText"))
         next->component<Text>().text = "Level " + std::to_string(NextLevel(stars));
 }
@@ -31,7 +32,9 @@ void StartMenu::PlayNext() {
     Runtime::current().loadScene(1);
 }
 
-void StartMenu::QuitGame() { Runtime::current().quit(); }
+void StartMenu::QuitGame() {
+    Runtime::current().quit();
+}
 
 void registerStartMenu() {
     registerComponent<StartMenu>("StartMenu")

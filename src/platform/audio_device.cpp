@@ -8,7 +8,7 @@ namespace {
 
 // Keeps only what can be observed of a voice: how much of its sound is left to play.
 class SilentAudioDevice final : public AudioDevice {
-  public:
+public:
     Voice newVoice() override {
         const Voice voice = nextVoice_++;
         remaining_[voice] = 0.0;
@@ -48,7 +48,7 @@ class SilentAudioDevice final : public AudioDevice {
             left = left - seconds > kEpsilon ? left - seconds : 0.0;
     }
 
-  private:
+private:
     // Frame times summed in binary fractions miss a clip's end by a rounding error; this absorbs
     // it.
     static constexpr double kEpsilon = 1e-9;

@@ -1,6 +1,7 @@
 #pragma once
 // The sound backend behind the scene's audio player. A voice plays one clip at a time; starting a
-// clip on a voice replaces what it plays. Overlays play on voices of their own and end by themselves.
+// clip on a voice replaces what it plays. Overlays play on voices of their own and end by
+// themselves.
 #include <memory>
 #include <string>
 
@@ -25,7 +26,10 @@ public:
     // that much sound here, so a recording follows the game's own timeline.
     virtual void advance(double seconds) = 0;
     // Finishes a recording (writes the WAV). Safe to call more than once.
-    virtual bool finish(std::string* error) { (void)error; return true; }
+    virtual bool finish(std::string* error) {
+        (void)error;
+        return true;
+    }
 };
 
 // A device that plays nothing but keeps time: a voice is playing until its clip's length divided by

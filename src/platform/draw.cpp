@@ -21,7 +21,8 @@ Quad toPixels(const SceneObject& o, float screenH) {
 
 void drawTree(const SceneObject& o, float alpha, DrawState& st) {
     if (!o.alive() || !o.activeSelf()) return;
-    if (auto* g = o.tryComponent<GroupFade>(); g && g->enabled()) alpha *= std::clamp(g->alpha, 0.f, 1.f);
+    if (auto* g = o.tryComponent<GroupFade>(); g && g->enabled())
+        alpha *= std::clamp(g->alpha, 0.f, 1.f);
     if (alpha <= 0.002f) return;  // nothing below is visible
     bool clipped = false;
     for (auto& c : o.components()) {
@@ -31,8 +32,10 @@ void drawTree(const SceneObject& o, float alpha, DrawState& st) {
             col.a *= alpha;
             if (col.a <= 0) continue;
             Quad q = toPixels(o, st.screenH);
-            if (img->sprite.empty()) st.backend.drawFill(q, col);
-            else st.backend.drawSprite(img->sprite.path, q, col);
+            if (img->sprite.empty())
+                st.backend.drawFill(q, col);
+            else
+                st.backend.drawSprite(img->sprite.path, q, col);
         } else if (auto* txt = dynamic_cast<Text*>(c.get())) {
             Color col = txt->color * txt->tint;
             col.a *= alpha;

@@ -25,7 +25,9 @@ struct Vec3 {
 
 struct Color {
     float r = 1, g = 1, b = 1, a = 1;
-    friend Color operator*(Color p, Color q) { return {p.r * q.r, p.g * q.g, p.b * q.b, p.a * q.a}; }
+    friend Color operator*(Color p, Color q) {
+        return {p.r * q.r, p.g * q.g, p.b * q.b, p.a * q.a};
+    }
     friend bool operator==(Color, Color) = default;
 };
 
@@ -53,7 +55,9 @@ inline float lerp(float a, float b, float t) {
     t = std::clamp(t, 0.f, 1.f);
     return a + (b - a) * t;
 }
-inline Vec2 lerp(Vec2 a, Vec2 b, float t) { return {lerp(a.x, b.x, t), lerp(a.y, b.y, t)}; }
+inline Vec2 lerp(Vec2 a, Vec2 b, float t) {
+    return {lerp(a.x, b.x, t), lerp(a.y, b.y, t)};
+}
 inline Vec3 lerp(Vec3 a, Vec3 b, float t) {
     return {lerp(a.x, b.x, t), lerp(a.y, b.y, t), lerp(a.z, b.z, t)};
 }

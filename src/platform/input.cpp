@@ -48,7 +48,8 @@ void send(SceneObject* o, PointerEvent e) {
     Runtime& rt = Runtime::current();
     std::vector<Ref<Component>> targets;
     for (auto& c : o->components())
-        if (c->enabled() && c->alive() && (c->pointerEvents() & e.kind)) targets.emplace_back(c.get());
+        if (c->enabled() && c->alive() && (c->pointerEvents() & e.kind))
+            targets.emplace_back(c.get());
     for (auto& t : targets)
         if (Component* c = t.get()) rt.guarded([&] { c->onPointer(e); });
 }
@@ -138,9 +139,15 @@ void PointerInput::dispatch(Runtime& rt, const RawInput& raw) {
     for (auto& p : raw.pointer) {
         Vec2 world{p.pixel.x, h - p.pixel.y};
         switch (p.kind) {
-            case RawPointer::Kind::Down: pointerDown(rt, world); break;
-            case RawPointer::Kind::Move: pointerMove(rt, world); break;
-            case RawPointer::Kind::Up: pointerUp(rt, world); break;
+            case RawPointer::Kind::Down:
+                pointerDown(rt, world);
+                break;
+            case RawPointer::Kind::Move:
+                pointerMove(rt, world);
+                break;
+            case RawPointer::Kind::Up:
+                pointerUp(rt, world);
+                break;
         }
     }
 }
@@ -161,6 +168,8 @@ void PointerInput::sendSubmit(SceneObject& obj) {
     send(&obj, {kSubmit, at, {0, 0}, at});
 }
 
-Vec2 touchPosition() { return Runtime::current().input().touchPosition(); }
+Vec2 touchPosition() {
+    return Runtime::current().input().touchPosition();
+}
 
 }  // namespace platform

@@ -60,8 +60,12 @@ Vec2 LayoutGroup::preferredSize() const {
 
 namespace {
 // 0 for left/upper, 0.5 for centre, 1 for right/lower.
-float alignX(Alignment a) { return static_cast<float>(static_cast<int>(a) % 3) * 0.5f; }
-float alignY(Alignment a) { return static_cast<float>(static_cast<int>(a) / 3) * 0.5f; }
+float alignX(Alignment a) {
+    return static_cast<float>(static_cast<int>(a) % 3) * 0.5f;
+}
+float alignY(Alignment a) {
+    return static_cast<float>(static_cast<int>(a) / 3) * 0.5f;
+}
 }  // namespace
 
 void LayoutGroup::arrange() {
@@ -75,8 +79,10 @@ void LayoutGroup::arrange() {
     bool controlCross = vertical ? controlChildWidth : controlChildHeight;
     bool expandMain = vertical ? forceExpandHeight : forceExpandWidth;
     bool expandCross = vertical ? forceExpandWidth : forceExpandHeight;
-    float availMain = vertical ? r.h - paddingTop - paddingBottom : r.w - paddingLeft - paddingRight;
-    float availCross = vertical ? r.w - paddingLeft - paddingRight : r.h - paddingTop - paddingBottom;
+    float availMain =
+        vertical ? r.h - paddingTop - paddingBottom : r.w - paddingLeft - paddingRight;
+    float availCross =
+        vertical ? r.w - paddingLeft - paddingRight : r.h - paddingTop - paddingBottom;
 
     size_t n = kids.size();
     std::vector<float> mainSize(n), crossSize(n), slot(n);
@@ -89,8 +95,9 @@ void LayoutGroup::arrange() {
         Vec2 pref = controlMain || controlCross ? preferredSizeOf(*kids[i]) : cur;
         mainSize[i] = controlMain ? (vertical ? pref.y : pref.x) : (vertical ? cur.y : cur.x);
         float cp = vertical ? pref.x : pref.y;
-        crossSize[i] = controlCross ? (expandCross ? availCross : std::min(cp, std::max(0.f, availCross)))
-                                    : (vertical ? cur.x : cur.y);
+        crossSize[i] = controlCross
+                           ? (expandCross ? availCross : std::min(cp, std::max(0.f, availCross)))
+                           : (vertical ? cur.x : cur.y);
         total += mainSize[i];
     }
     total += spacing * static_cast<float>(n - 1);

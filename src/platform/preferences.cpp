@@ -7,7 +7,9 @@
 
 namespace platform {
 
-Preferences::Preferences(std::string path) : path_(std::move(path)) { load(); }
+Preferences::Preferences(std::string path) : path_(std::move(path)) {
+    load();
+}
 
 void Preferences::load() {
     values_.clear();

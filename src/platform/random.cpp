@@ -33,6 +33,8 @@ int Random::range(int minInclusive, int maxExclusive) {
     return static_cast<int>(minInclusive + static_cast<int64_t>(r % span));
 }
 
-float Random::value() { return static_cast<float>(next() >> 40) / static_cast<float>(1ull << 24); }
+float Random::value() {
+    return static_cast<float>(next() >> 40) / static_cast<float>(1ull << 24);
+}
 
 }  // namespace platform

@@ -14,7 +14,9 @@ public:
 
 // Every scene object and component owns a life token; Refs watch it.
 using LifeToken = std::shared_ptr<const char>;
-inline LifeToken newLifeToken() { return std::make_shared<const char>(0); }
+inline LifeToken newLifeToken() {
+    return std::make_shared<const char>(0);
+}
 
 template <class T>
 class Ref {

@@ -9,14 +9,20 @@
 namespace platform {
 
 enum class TextAlign {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 
 struct TextRun {
-    std::string text;       // UTF-8; '\n' starts a new line
-    float fontSize = 32;    // in pixels, already scaled to the window
+    std::string text;     // UTF-8; '\n' starts a new line
+    float fontSize = 32;  // in pixels, already scaled to the window
     bool bold = false;
     TextAlign align = TextAlign::MiddleCenter;
 };
@@ -29,7 +35,8 @@ struct Quad {
 class TextMeasurer {
 public:
     virtual ~TextMeasurer() = default;
-    // Size in pixels of text set at fontSize pixels (width of the widest line, height of all lines).
+    // Size in pixels of text set at fontSize pixels (width of the widest line, height of all
+    // lines).
     virtual Vec2 measure(const std::string& text, float fontSize, bool bold) = 0;
 };
 

@@ -17,7 +17,9 @@ Runtime& Runtime::current() {
     if (!current_) throw MissingPart("no running game");
     return *current_;
 }
-Runtime* Runtime::currentOrNull() { return current_; }
+Runtime* Runtime::currentOrNull() {
+    return current_;
+}
 
 Runtime::Runtime(RuntimeOptions options)
     : scenes_(std::move(options.scenes)),
@@ -51,7 +53,9 @@ void Runtime::setAudioDevice(std::unique_ptr<AudioDevice> device) {
     audio_ = device ? std::move(device) : makeSilentAudioDevice();
 }
 
-void Runtime::setTextMeasurer(TextMeasurer* m) { measurer_ = m ? m : ownMeasurer_.get(); }
+void Runtime::setTextMeasurer(TextMeasurer* m) {
+    measurer_ = m ? m : ownMeasurer_.get();
+}
 
 void Runtime::reportMissing(const std::string& what) {
     if (std::find(reported_.begin(), reported_.end(), what) != reported_.end()) return;
@@ -104,7 +108,9 @@ void Runtime::step(float dt, const RawInput& raw) {
     audio_->advance(dt);
 }
 
-void Runtime::layout() { layoutAll(*this); }
+void Runtime::layout() {
+    layoutAll(*this);
+}
 
 void Runtime::runStarts() {
     while (!pendingStart_.empty()) {
@@ -126,10 +132,14 @@ bool Runtime::due(const Scheduled& s) const {
     if (frame_ <= p.suspendedFrame) return false;
     using W = Sequence::promise_type::Wait;
     switch (p.wait) {
-        case W::Seconds: return time_ + kSlack >= p.wakeTime;
-        case W::Frame: return true;
-        case W::Until: return !p.condition || p.condition();
-        case W::None: return true;
+        case W::Seconds:
+            return time_ + kSlack >= p.wakeTime;
+        case W::Frame:
+            return true;
+        case W::Until:
+            return !p.condition || p.condition();
+        case W::None:
+            return true;
     }
     return true;
 }
@@ -218,12 +228,15 @@ std::unique_ptr<SceneObject> Runtime::detachRoot(SceneObject& obj) {
     return nullptr;
 }
 
-void Runtime::adoptRoot(std::unique_ptr<SceneObject> obj) { roots_.push_back(std::move(obj)); }
+void Runtime::adoptRoot(std::unique_ptr<SceneObject> obj) {
+    roots_.push_back(std::move(obj));
+}
 
 void Runtime::componentAdded(Component& c) {
     // Only objects of the live scene run hooks; a tree being built waits for adopt().
     SceneObject& root = c.object().root();
-    bool live = std::any_of(roots_.begin(), roots_.end(), [&](auto& r) { return r.get() == &root; });
+    bool live =
+        std::any_of(roots_.begin(), roots_.end(), [&](auto& r) { return r.get() == &root; });
     if (!live || !c.object().activeInHierarchy() || c.created_) return;
     c.created_ = true;
     guarded([&] { c.onCreate(); });
@@ -232,7 +245,8 @@ void Runtime::componentAdded(Component& c) {
 
 void Runtime::objectActivated(SceneObject& obj) {
     SceneObject& root = obj.root();
-    bool live = std::any_of(roots_.begin(), roots_.end(), [&](auto& r) { return r.get() == &root; });
+    bool live =
+        std::any_of(roots_.begin(), roots_.end(), [&](auto& r) { return r.get() == &root; });
     if (live) runCreate(obj);
 }
 
@@ -265,7 +279,8 @@ std::unique_ptr<SceneObject> cloneTree(const SceneObject& src, CopyMap& map) {
 std::unique_ptr<SceneObject> Runtime::copyTree(const SceneObject& original) {
     CopyMap map;
     std::vector<std::pair<const SceneObject*, SceneObject*>> order;
-    // Pass 1: the objects, so every reference inside the tree has its copy before fields are copied.
+    // Pass 1: the objects, so every reference inside the tree has its copy before fields are
+    // copied.
     std::function<std::unique_ptr<SceneObject>(const SceneObject&)> build =
         [&](const SceneObject& s) {
             auto c = cloneTree(s, map);
@@ -285,7 +300,8 @@ std::unique_ptr<SceneObject> Runtime::copyTree(const SceneObject& original) {
     for (auto& [s, c] : order)
         for (auto& comp : s->components()) {
             const Component& src = *comp;
-            const ComponentType* t = src.type_ ? src.type_ : TypeRegistry::instance().of(typeid(src));
+            const ComponentType* t =
+                src.type_ ? src.type_ : TypeRegistry::instance().of(typeid(src));
             if (!t) {
                 log(s->path() + ": a component of an unregistered type is not copied");
                 continue;
@@ -313,7 +329,8 @@ SceneObject& Runtime::instantiate(const SceneObject& original) {
     return ref;
 }
 
-SceneObject& Runtime::instantiate(const SceneObject& original, SceneObject* parent, bool keepWorld) {
+SceneObject& Runtime::instantiate(const SceneObject& original, SceneObject* parent,
+                                  bool keepWorld) {
     if (!parent) return instantiate(original);
     Affine world = original.worldMatrix();
     auto copy = copyTree(original);
@@ -388,7 +405,9 @@ void Runtime::keepAlive(SceneObject& obj) {
 
 // ---- scenes
 
-void Runtime::loadScene(int buildIndex) { request_ = SceneRequest{buildIndex, nullptr}; }
+void Runtime::loadScene(int buildIndex) {
+    request_ = SceneRequest{buildIndex, nullptr};
+}
 
 void Runtime::loadScene(const std::string& name) {
     for (size_t i = 0; i < scenes_.size(); ++i)

@@ -108,9 +108,9 @@ public:
     // original is a template) or under parent.
     SceneObject& instantiate(const SceneObject& original);
     SceneObject& instantiate(const SceneObject& original, SceneObject* parent, bool keepWorld);
-    void destroy(SceneObject& obj);      // at the end of the frame
-    void destroyNow(SceneObject& obj);   // at once
-    void keepAlive(SceneObject& obj);    // survives scene loads
+    void destroy(SceneObject& obj);     // at the end of the frame
+    void destroyNow(SceneObject& obj);  // at once
+    void keepAlive(SceneObject& obj);   // survives scene loads
 
     // Visits every active object in search order: root objects in order (objects kept alive from
     // earlier scenes come first, since they are older), each tree in hierarchy pre-order.
@@ -205,10 +205,18 @@ private:
 
 // ---- what components use
 
-inline float frameTime() { return Runtime::current().frameTime(); }
-inline Preferences& preferences() { return Runtime::current().preferences(); }
-inline Random& random() { return Runtime::current().random(); }
-inline Vec2 screenSize() { return Runtime::current().screenSize(); }
+inline float frameTime() {
+    return Runtime::current().frameTime();
+}
+inline Preferences& preferences() {
+    return Runtime::current().preferences();
+}
+inline Random& random() {
+    return Runtime::current().random();
+}
+inline Vec2 screenSize() {
+    return Runtime::current().screenSize();
+}
 
 template <class T>
 T* findOneOf() {

@@ -10,7 +10,9 @@ namespace fs = std::filesystem;
 
 // ---- LoadContext
 
-void LoadContext::fail(const std::string& reason) const { throw SceneFileError(where() + ": " + reason); }
+void LoadContext::fail(const std::string& reason) const {
+    throw SceneFileError(where() + ": " + reason);
+}
 
 std::string LoadContext::where() const {
     std::string p;
@@ -42,7 +44,8 @@ void LoadContext::resolveAll() {
             auto f = (*it)->find(p.id);
             if (f != (*it)->end()) found = f->second;
         }
-        if (!found) throw SceneFileError(p.where + ": no object with id \"" + p.id + "\" in this file");
+        if (!found)
+            throw SceneFileError(p.where + ": no object with id \"" + p.id + "\" in this file");
         p.set(found);
     }
     pending_.clear();
@@ -109,7 +112,9 @@ SceneObject& AssetStore::templateObject(const std::string& name, const LoadConte
     }
 }
 
-void AssetStore::clearTemplates() { templates_.clear(); }
+void AssetStore::clearTemplates() {
+    templates_.clear();
+}
 
 // ---- SceneBuilder
 
@@ -120,8 +125,10 @@ void readTransform(const Json& r, Transform& t, LoadContext& ctx) {
     if (!r.is_object()) ctx.fail("expected an object");
     for (auto& [k, v] : r.items()) {
         PathGuard f(ctx, k);
-        if (k == "anchorMin") FieldCodec<Vec2>::read(v, t.anchorMin, ctx);
-        else if (k == "anchorMax") FieldCodec<Vec2>::read(v, t.anchorMax, ctx);
+        if (k == "anchorMin")
+            FieldCodec<Vec2>::read(v, t.anchorMin, ctx);
+        else if (k == "anchorMax")
+            FieldCodec<Vec2>::read(v, t.anchorMax, ctx);
         else if (k == "anchor") {
             FieldCodec<Vec2>::read(v, t.anchorMin, ctx);
             t.anchorMax = t.anchorMin;
@@ -129,11 +136,17 @@ void readTransform(const Json& r, Transform& t, LoadContext& ctx) {
             bool on = false;
             FieldCodec<bool>::read(v, on, ctx);
             if (on) t.anchorMin = {0, 0}, t.anchorMax = {1, 1};
-        } else if (k == "pivot") FieldCodec<Vec2>::read(v, t.pivot, ctx);
-        else if (k == "size") FieldCodec<Vec2>::read(v, t.sizeDelta, ctx);
-        else if (k == "pos") FieldCodec<Vec2>::read(v, t.anchoredPosition, ctx);
-        else if (k == "z") FieldCodec<float>::read(v, t.z, ctx);
-        else ctx.fail("unknown rect key (anchorMin, anchorMax, anchor, stretch, pivot, size, pos, z)");
+        } else if (k == "pivot")
+            FieldCodec<Vec2>::read(v, t.pivot, ctx);
+        else if (k == "size")
+            FieldCodec<Vec2>::read(v, t.sizeDelta, ctx);
+        else if (k == "pos")
+            FieldCodec<Vec2>::read(v, t.anchoredPosition, ctx);
+        else if (k == "z")
+            FieldCodec<float>::read(v, t.z, ctx);
+        else
+            ctx.fail(
+                "unknown rect key (anchorMin, anchorMax, anchor, stretch, pivot, size, pos, z)");
     }
 }
 
@@ -144,8 +157,10 @@ void mergeInto(Json& base, const Json& over) {
         return;
     }
     for (auto& [k, v] : over.items()) {
-        if (base.contains(k)) mergeInto(base[k], v);
-        else base[k] = v;
+        if (base.contains(k))
+            mergeInto(base[k], v);
+        else
+            base[k] = v;
     }
 }
 
@@ -204,7 +219,8 @@ std::unique_ptr<SceneObject> SceneBuilder::buildObject(const Json& nodeIn, LoadC
         Json node;
         try {
             const Json& doc = assets_.json(rel);
-            if (!doc.is_object() || !doc.contains("root")) ctx.fail("template " + rel + " has no \"root\"");
+            if (!doc.is_object() || !doc.contains("root"))
+                ctx.fail("template " + rel + " has no \"root\"");
             node = doc["root"];
         } catch (const SceneFileError& e) {
             ctx.fail(std::string("template \"") + name + "\": " + e.what());
@@ -218,7 +234,8 @@ std::unique_ptr<SceneObject> SceneBuilder::buildObject(const Json& nodeIn, LoadC
                 for (auto& [path, over] : v.items()) {
                     PathGuard p(ctx, path.empty() ? "\"\"" : path);
                     Json* target = findNode(node, path);
-                    if (!target) ctx.fail("the template \"" + name + "\" has no child \"" + path + "\"");
+                    if (!target)
+                        ctx.fail("the template \"" + name + "\" has no child \"" + path + "\"");
                     applyOverride(*target, over, ctx);
                 }
             } else if (k == "id") {
@@ -315,8 +332,9 @@ std::unique_ptr<SceneObject> SceneBuilder::buildObject(const Json& nodeIn, LoadC
             }
         } else {
             PathGuard g(ctx, k);
-            ctx.fail("unknown key (name, id, tag, active, rect, scale, rotation, components, "
-                     "children, use, overrides)");
+            ctx.fail(
+                "unknown key (name, id, tag, active, rect, scale, rotation, components, "
+                "children, use, overrides)");
         }
     }
     return obj;
@@ -346,7 +364,8 @@ std::unique_ptr<SceneObject> SceneBuilder::buildTemplate(const std::string& rela
     const Json& doc = assets_.json(relative);
     LoadContext ctx(relative, assets_);
     ctx.pushScope();
-    if (!doc.is_object() || !doc.contains("root")) ctx.fail("a template file holds {\"root\": {...}}");
+    if (!doc.is_object() || !doc.contains("root"))
+        ctx.fail("a template file holds {\"root\": {...}}");
     std::unique_ptr<SceneObject> root;
     {
         PathGuard g(ctx, "root");

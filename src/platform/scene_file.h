@@ -106,7 +106,7 @@ private:
 
 template <class E>
 void FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>>::read(const Json& j, E& v,
-                                                             LoadContext& ctx) {
+                                                              LoadContext& ctx) {
     const auto* names = enumRegistryFind(typeid(E));
     if (!names) ctx.fail("enum type not registered");
     if (!j.is_string()) ctx.fail("expected an enum name (string)");
@@ -122,8 +122,9 @@ void FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>>::read(const Json& j, E& 
 }
 
 template <class T>
-void FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>::read(
-    const Json& j, Ref<T>& v, LoadContext& ctx) {
+void FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>::read(const Json& j,
+                                                                                 Ref<T>& v,
+                                                                                 LoadContext& ctx) {
     Ref<SceneObject> obj;
     std::string where = ctx.where();
     // The object may not exist yet; resolve the component once it does.

@@ -41,13 +41,17 @@ Affine Affine::inverse() const {
     return r;
 }
 
-float Affine::scaleX() const { return std::sqrt(a * a + b * b); }
+float Affine::scaleX() const {
+    return std::sqrt(a * a + b * b);
+}
 float Affine::scaleY() const {
     float det = a * d - b * c;
     float sx = scaleX();
     return sx > 0 ? det / sx : 0;
 }
-float Affine::rotationDegrees() const { return std::atan2(b, a) / kDegToRad; }
+float Affine::rotationDegrees() const {
+    return std::atan2(b, a) / kDegToRad;
+}
 
 // ---- SceneObject
 
@@ -247,8 +251,12 @@ const std::string& Component::typeName() const {
     return type_ ? type_->name : unknown;
 }
 
-void Component::startSequence(Sequence seq) { Runtime::current().startSequence(*this, std::move(seq)); }
-void Component::stopAllSequences() { Runtime::current().stopAllSequences(*this); }
+void Component::startSequence(Sequence seq) {
+    Runtime::current().startSequence(*this, std::move(seq));
+}
+void Component::stopAllSequences() {
+    Runtime::current().stopAllSequences(*this);
+}
 void Component::invoke(const std::string& operation, float delay) {
     Runtime::current().invoke(*this, operation, delay);
 }

@@ -96,7 +96,7 @@ public:
     // --- hierarchy
     SceneObject* parent() const { return parent_; }
     int childCount() const { return static_cast<int>(children_.size()); }
-    SceneObject* childAt(int index) const;  // throws MissingPart when out of range
+    SceneObject* childAt(int index) const;              // throws MissingPart when out of range
     SceneObject& child(const std::string& name) const;  // throws MissingPart
     SceneObject* findChild(const std::string& name) const;
     const std::vector<std::unique_ptr<SceneObject>>& children() const { return children_; }

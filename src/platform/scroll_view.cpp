@@ -4,8 +4,12 @@ namespace platform {
 
 void ScrollView::onPointer(const PointerEvent& e) {
     switch (e.kind) {
-        case kBeginDrag: dragging_ = true; break;
-        case kEndDrag: dragging_ = false; break;
+        case kBeginDrag:
+            dragging_ = true;
+            break;
+        case kEndDrag:
+            dragging_ = false;
+            break;
         case kDrag: {
             SceneObject* c = content.get();
             if (!c || !dragging_) break;
@@ -18,7 +22,8 @@ void ScrollView::onPointer(const PointerEvent& e) {
             c->setAnchoredPosition(p);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 

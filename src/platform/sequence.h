@@ -18,9 +18,15 @@ struct WaitUntil {
     std::function<bool()> condition;
 };
 
-inline WaitSeconds seconds(float s) { return {s}; }
-inline WaitNextFrame nextFrame() { return {}; }
-inline WaitUntil until(std::function<bool()> condition) { return {std::move(condition)}; }
+inline WaitSeconds seconds(float s) {
+    return {s};
+}
+inline WaitNextFrame nextFrame() {
+    return {};
+}
+inline WaitUntil until(std::function<bool()> condition) {
+    return {std::move(condition)};
+}
 
 class Sequence {
 public:

@@ -8,9 +8,9 @@
 namespace platform {
 
 struct SoundClip {
-    std::string name;            // asset name, e.g. "marimba"
-    int sampleRate = 44100;      // frames per second
-    int channels = 1;            // 1 or 2, interleaved
+    std::string name;        // asset name, e.g. "marimba"
+    int sampleRate = 44100;  // frames per second
+    int channels = 1;        // 1 or 2, interleaved
     std::vector<int16_t> samples;
 
     // Length in seconds at pitch 1.
@@ -23,8 +23,8 @@ struct SoundClip {
 
 using ClipPtr = std::shared_ptr<const SoundClip>;
 
-// Reads a PCM WAV file (8/16/24/32-bit integer or 32-bit float, mono or stereo) into 16-bit samples.
-// On failure returns null and sets *error to a message naming the file and the reason.
+// Reads a PCM WAV file (8/16/24/32-bit integer or 32-bit float, mono or stereo) into 16-bit
+// samples. On failure returns null and sets *error to a message naming the file and the reason.
 ClipPtr loadWav(const std::string& path, std::string* error);
 
 // Writes 16-bit PCM. Returns false and sets *error on failure.

@@ -34,8 +34,8 @@ Stage::Stage(StageOptions o) : dt_(o.frameTime) {
     dataDir_ = o.dataDir;
     if (dataDir_.empty()) {
         static int counter = 0;
-        fs::path p = fs::temp_directory_path() /
-                     ("echoband-stage-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        fs::path p = fs::temp_directory_path() / ("echoband-stage-" + std::to_string(::getpid()) +
+                                                  "-" + std::to_string(counter++));
         fs::remove_all(p);
         fs::create_directories(p);
         dataDir_ = p.string();
@@ -91,8 +91,12 @@ bool Stage::runUntil(const std::function<bool()>& pred, float maxSeconds) {
     return false;
 }
 
-Vec2 Stage::canvasToWorld(Vec2 canvas) const { return platform::canvasToWorld(*rt_, canvas); }
-Vec2 Stage::worldToCanvas(Vec2 world) const { return platform::worldToCanvas(*rt_, world); }
+Vec2 Stage::canvasToWorld(Vec2 canvas) const {
+    return platform::canvasToWorld(*rt_, canvas);
+}
+Vec2 Stage::worldToCanvas(Vec2 world) const {
+    return platform::worldToCanvas(*rt_, world);
+}
 
 Vec2 Stage::centreOf(const SceneObject& obj) const {
     Rect r = obj.localRect();
@@ -104,9 +108,15 @@ void Stage::queue(RawPointer::Kind kind, Vec2 canvas) {
     pending_.pointer.push_back({kind, {w.x, rt_->screenSize().y - w.y}});
 }
 
-void Stage::down(Vec2 c) { queue(RawPointer::Kind::Down, c); }
-void Stage::move(Vec2 c) { queue(RawPointer::Kind::Move, c); }
-void Stage::up(Vec2 c) { queue(RawPointer::Kind::Up, c); }
+void Stage::down(Vec2 c) {
+    queue(RawPointer::Kind::Down, c);
+}
+void Stage::move(Vec2 c) {
+    queue(RawPointer::Kind::Move, c);
+}
+void Stage::up(Vec2 c) {
+    queue(RawPointer::Kind::Up, c);
+}
 void Stage::tap(Vec2 c) {
     down(c);
     up(c);

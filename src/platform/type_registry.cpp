@@ -92,7 +92,9 @@ void FieldCodec<int>::read(const Json& j, int& v, LoadContext& ctx) {
     if (!j.is_number_integer()) ctx.fail("expected an integer");
     v = j.get<int>();
 }
-void FieldCodec<float>::read(const Json& j, float& v, LoadContext& ctx) { v = number(j, ctx); }
+void FieldCodec<float>::read(const Json& j, float& v, LoadContext& ctx) {
+    v = number(j, ctx);
+}
 void FieldCodec<bool>::read(const Json& j, bool& v, LoadContext& ctx) {
     if (!j.is_boolean()) ctx.fail("expected true or false");
     v = j.get<bool>();
@@ -113,7 +115,8 @@ void FieldCodec<Color>::read(const Json& j, Color& v, LoadContext& ctx) {
     if (j.is_string()) {
         // "#rrggbb" or "#rrggbbaa"
         std::string s = j.get<std::string>();
-        if ((s.size() != 7 && s.size() != 9) || s[0] != '#') ctx.fail("expected a colour \"#rrggbb\"");
+        if ((s.size() != 7 && s.size() != 9) || s[0] != '#')
+            ctx.fail("expected a colour \"#rrggbb\"");
         auto hex = [&](size_t i) {
             try {
                 return std::stoi(s.substr(i, 2), nullptr, 16) / 255.f;
@@ -175,7 +178,8 @@ void FieldCodec<Call>::read(const Json& j, Call& v, LoadContext& ctx) {
     if (!j.is_object() || !j.contains("target") || !j.contains("call"))
         ctx.fail("expected a call {\"target\": ref, \"call\": \"Type.Operation\"}");
     for (auto& [k, val] : j.items())
-        if (k != "target" && k != "call" && k != "arg") ctx.fail("unknown key \"" + k + "\" in a call");
+        if (k != "target" && k != "call" && k != "arg")
+            ctx.fail("unknown key \"" + k + "\" in a call");
     {
         PathGuard g(ctx, "target");
         FieldCodec<Ref<SceneObject>>::read(j["target"], v.target, ctx);
@@ -193,11 +197,16 @@ void FieldCodec<Call>::read(const Json& j, Call& v, LoadContext& ctx) {
         ctx.fail(v.component + " has no operation \"" + v.operation + "\"");
     if (j.contains("arg")) {
         const Json& a = j["arg"];
-        if (a.is_number_integer()) v.arg = a.get<int>();
-        else if (a.is_number()) v.arg = a.get<float>();
-        else if (a.is_boolean()) v.arg = a.get<bool>();
-        else if (a.is_string()) v.arg = a.get<std::string>();
-        else ctx.fail("an argument must be a number, a boolean or a string");
+        if (a.is_number_integer())
+            v.arg = a.get<int>();
+        else if (a.is_number())
+            v.arg = a.get<float>();
+        else if (a.is_boolean())
+            v.arg = a.get<bool>();
+        else if (a.is_string())
+            v.arg = a.get<std::string>();
+        else
+            ctx.fail("an argument must be a number, a boolean or a string");
     }
 }
 

@@ -77,10 +77,10 @@ const std::vector<std::pair<std::string, int>>* enumRegistryFind(std::type_index
 template <class V, class = void>
 struct FieldCodec;  // specialised below and in type_registry.cpp
 
-#define ECHO_DECLARE_CODEC(T)                                                  \
-    template <>                                                                \
-    struct FieldCodec<T> {                                                     \
-        static void read(const Json& j, T& v, LoadContext& ctx);               \
+#define ECHO_DECLARE_CODEC(T)                                                 \
+    template <>                                                               \
+    struct FieldCodec<T> {                                                    \
+        static void read(const Json& j, T& v, LoadContext& ctx);              \
         static void copy(const T& from, T& to, const CopyMap&) { to = from; } \
     };
 ECHO_DECLARE_CODEC(int)
@@ -173,7 +173,8 @@ public:
         return *this;
     }
     TypeBuilder& operation(const std::string& name, void (T::*fn)()) {
-        t_.operations.push_back({name, [fn](Component& c, const Arg&) { (static_cast<T&>(c).*fn)(); }});
+        t_.operations.push_back(
+            {name, [fn](Component& c, const Arg&) { (static_cast<T&>(c).*fn)(); }});
         return *this;
     }
     template <class A>

@@ -42,19 +42,22 @@ Vec2 Text::preferredSize() const {
 float groupAlpha(const SceneObject& obj) {
     float a = 1;
     for (const SceneObject* o = &obj; o; o = o->parent())
-        if (auto* g = o->tryComponent<GroupFade>(); g && g->enabled()) a *= std::clamp(g->alpha, 0.f, 1.f);
+        if (auto* g = o->tryComponent<GroupFade>(); g && g->enabled())
+            a *= std::clamp(g->alpha, 0.f, 1.f);
     return a;
 }
 
 bool groupAllowsInput(const SceneObject& obj) {
     for (const SceneObject* o = &obj; o; o = o->parent())
-        if (auto* g = o->tryComponent<GroupFade>(); g && g->enabled() && !g->catchesInput) return false;
+        if (auto* g = o->tryComponent<GroupFade>(); g && g->enabled() && !g->catchesInput)
+            return false;
     return true;
 }
 
 static bool groupsInteractable(const SceneObject& obj) {
     for (const SceneObject* o = &obj; o; o = o->parent())
-        if (auto* g = o->tryComponent<GroupFade>(); g && g->enabled() && !g->interactable) return false;
+        if (auto* g = o->tryComponent<GroupFade>(); g && g->enabled() && !g->interactable)
+            return false;
     return true;
 }
 
@@ -69,9 +72,13 @@ void Button::removeClickHandler(int id) {
     std::erase_if(handlers_, [id](auto& p) { return p.first == id; });
 }
 
-void Button::removeAllClickHandlers() { handlers_.clear(); }
+void Button::removeAllClickHandlers() {
+    handlers_.clear();
+}
 
-bool Button::isInteractable() const { return interactable && groupsInteractable(object()); }
+bool Button::isInteractable() const {
+    return interactable && groupsInteractable(object());
+}
 
 Graphic* Button::target() const {
     if (Graphic* g = targetGraphic.get()) return g;
@@ -86,7 +93,9 @@ void Button::onFrame() {
     Graphic* g = target();
     if (!g) return;
     if (flash_ > 0) flash_ = std::max(0.f, flash_ - frameTime());
-    Color want = !isInteractable() ? disabledColor : (held_ || flash_ > 0) ? pressedColor : normalColor;
+    Color want = !isInteractable()       ? disabledColor
+                 : (held_ || flash_ > 0) ? pressedColor
+                                         : normalColor;
     // Eases toward the wanted look within about a tenth of a second.
     g->tint = lerp(g->tint, want, 20 * frameTime());
 }
@@ -114,12 +123,17 @@ void Button::onPointer(const PointerEvent& e) {
                 if (Graphic* g = target()) g->tint = pressedColor;
             }
             break;
-        case kPointerUp: held_ = false; break;
+        case kPointerUp:
+            held_ = false;
+            break;
         case kPointerClick:
             if (isInteractable()) click();
             break;
-        case kSubmit: press(); break;
-        default: break;
+        case kSubmit:
+            press();
+            break;
+        default:
+            break;
     }
 }
 
@@ -127,14 +141,22 @@ void Button::onPointer(const PointerEvent& e) {
 
 static PointerEventKind kindOf(PointerHook::Event e) {
     switch (e) {
-        case PointerHook::Event::PointerDown: return kPointerDown;
-        case PointerHook::Event::PointerUp: return kPointerUp;
-        case PointerHook::Event::PointerClick: return kPointerClick;
-        case PointerHook::Event::PointerEnter: return kPointerEnter;
-        case PointerHook::Event::PointerExit: return kPointerExit;
-        case PointerHook::Event::BeginDrag: return kBeginDrag;
-        case PointerHook::Event::EndDrag: return kEndDrag;
-        case PointerHook::Event::Drag: return kDrag;
+        case PointerHook::Event::PointerDown:
+            return kPointerDown;
+        case PointerHook::Event::PointerUp:
+            return kPointerUp;
+        case PointerHook::Event::PointerClick:
+            return kPointerClick;
+        case PointerHook::Event::PointerEnter:
+            return kPointerEnter;
+        case PointerHook::Event::PointerExit:
+            return kPointerExit;
+        case PointerHook::Event::BeginDrag:
+            return kBeginDrag;
+        case PointerHook::Event::EndDrag:
+            return kEndDrag;
+        case PointerHook::Event::Drag:
+            return kDrag;
     }
     return kPointerDown;
 }
@@ -175,8 +197,10 @@ void AudioPlayer::play() {
     Runtime& rt = Runtime::current();
     if (voice_ < 0) voice_ = rt.audio().newVoice();
     history().push_back({clip ? clip->name : "", pitch, rt.time(), false});
-    if (clip) rt.audio().play(voice_, clip, pitch);
-    else rt.audio().stop(voice_);
+    if (clip)
+        rt.audio().play(voice_, clip, pitch);
+    else
+        rt.audio().stop(voice_);
 }
 
 void AudioPlayer::playOverlay(const ClipPtr& c) {
@@ -205,15 +229,32 @@ void registerEngineComponents() {
     if (done) return;
     done = true;
 
-    registerEnum<TextAlign>({{"UpperLeft", 0}, {"UpperCenter", 1}, {"UpperRight", 2},
-                             {"MiddleLeft", 3}, {"MiddleCenter", 4}, {"MiddleRight", 5},
-                             {"LowerLeft", 6}, {"LowerCenter", 7}, {"LowerRight", 8}});
-    registerEnum<Alignment>({{"UpperLeft", 0}, {"UpperCenter", 1}, {"UpperRight", 2},
-                             {"MiddleLeft", 3}, {"MiddleCenter", 4}, {"MiddleRight", 5},
-                             {"LowerLeft", 6}, {"LowerCenter", 7}, {"LowerRight", 8}});
-    registerEnum<PointerHook::Event>({{"PointerDown", 0}, {"PointerUp", 1}, {"PointerClick", 2},
-                                      {"PointerEnter", 3}, {"PointerExit", 4}, {"BeginDrag", 5},
-                                      {"EndDrag", 6}, {"Drag", 7}});
+    registerEnum<TextAlign>({{"UpperLeft", 0},
+                             {"UpperCenter", 1},
+                             {"UpperRight", 2},
+                             {"MiddleLeft", 3},
+                             {"MiddleCenter", 4},
+                             {"MiddleRight", 5},
+                             {"LowerLeft", 6},
+                             {"LowerCenter", 7},
+                             {"LowerRight", 8}});
+    registerEnum<Alignment>({{"UpperLeft", 0},
+                             {"UpperCenter", 1},
+                             {"UpperRight", 2},
+                             {"MiddleLeft", 3},
+                             {"MiddleCenter", 4},
+                             {"MiddleRight", 5},
+                             {"LowerLeft", 6},
+                             {"LowerCenter", 7},
+                             {"LowerRight", 8}});
+    registerEnum<PointerHook::Event>({{"PointerDown", 0},
+                                      {"PointerUp", 1},
+                                      {"PointerClick", 2},
+                                      {"PointerEnter", 3},
+                                      {"PointerExit", 4},
+                                      {"BeginDrag", 5},
+                                      {"EndDrag", 6},
+                                      {"Drag", 7}});
 
     registerComponent<Canvas>("Canvas")
         .field("referenceResolution", &Canvas::ReferenceResolution)
@@ -278,12 +319,16 @@ void registerEngineComponents() {
 
 // PointerHook entries in scene files: {"event": "BeginDrag", "calls": [call, ...]}.
 void FieldCodec<PointerHook::Entry>::read(const Json& j, PointerHook::Entry& v, LoadContext& ctx) {
-    if (!j.is_object() || !j.contains("event")) ctx.fail("expected {\"event\": name, \"calls\": [...]}");
+    if (!j.is_object() || !j.contains("event"))
+        ctx.fail("expected {\"event\": name, \"calls\": [...]}");
     for (auto& [k, val] : j.items()) {
         PathGuard g(ctx, k);
-        if (k == "event") FieldCodec<PointerHook::Event>::read(val, v.event, ctx);
-        else if (k == "calls") FieldCodec<std::vector<Call>>::read(val, v.calls, ctx);
-        else ctx.fail("unknown key in a pointer hook entry");
+        if (k == "event")
+            FieldCodec<PointerHook::Event>::read(val, v.event, ctx);
+        else if (k == "calls")
+            FieldCodec<std::vector<Call>>::read(val, v.calls, ctx);
+        else
+            ctx.fail("unknown key in a pointer hook entry");
     }
 }
 

@@ -97,11 +97,20 @@ private:
 // Pointer hooks: entries that run on the pointer events of this object's rectangle.
 class PointerHook : public Component {
 public:
-    enum class Event { PointerDown, PointerUp, PointerClick, PointerEnter, PointerExit, BeginDrag, EndDrag, Drag };
+    enum class Event {
+        PointerDown,
+        PointerUp,
+        PointerClick,
+        PointerEnter,
+        PointerExit,
+        BeginDrag,
+        EndDrag,
+        Drag
+    };
     struct Entry {
         Event event = Event::PointerDown;
-        std::vector<Call> calls;                        // from scene data
-        std::vector<std::function<void()>> handlers;    // added at run time
+        std::vector<Call> calls;                      // from scene data
+        std::vector<std::function<void()>> handlers;  // added at run time
     };
     std::vector<Entry> entries;
     void add(Event event, std::function<void()> handler);

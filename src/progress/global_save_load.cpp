@@ -21,7 +21,9 @@ void GlobalSaveLoad::onCreate() {
     SaveLoad = this;
 }
 
-std::string GlobalSaveLoad::SavePath() const { return Runtime::current().dataDir() + "/sav.sav"; }
+std::string GlobalSaveLoad::SavePath() const {
+    return Runtime::current().dataDir() + "/sav.sav";
+}
 
 PlayerProgress GlobalSaveLoad::LoadPlayerProgress() {
     const std::string path = SavePath();

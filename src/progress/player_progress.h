@@ -10,7 +10,7 @@ namespace Assets::Scripts::Utils {
 // array's length (capacity) and the count of appends (version). Both are written to the file, so
 // they follow the file format's list rules rather than std::vector's.
 class IntList {
-  public:
+public:
     IntList() = default;
 
     // A list as read from a file: it keeps the array length and version it was stored with.
@@ -33,7 +33,7 @@ class IntList {
 
     bool operator==(const IntList&) const = default;
 
-  private:
+private:
     std::vector<int32_t> _items;
     int32_t _capacity = 0;
     int32_t _version = 0;

@@ -14,7 +14,7 @@ using namespace nrbf;
 constexpr int32_t RecordId = 1, LibraryId = 2, NameId = 3, ListId = 4, ItemsId = 5;
 
 class Writer {
-  public:
+public:
     void byte(uint8_t b) { out.push_back(b); }
     void i32(int32_t v) {
         auto u = static_cast<uint32_t>(v);

@@ -86,13 +86,13 @@ constexpr std::array<FieldRule, 3> ListFields{
     {{"_items", PrimitiveArray}, {"_size", Primitive}, {"_version", Primitive}}};
 
 class Parser {
-  public:
+public:
     explicit Parser(std::span<const uint8_t> bytes) : _bytes(bytes) {}
 
     std::optional<PlayerProgress> run();
     const std::string& error() const { return _error; }
 
-  private:
+private:
     // Reading; each returns false after recording where and what went wrong.
     bool fail(size_t at, const std::string& what);
     size_t left() const { return _bytes.size() - _pos; }

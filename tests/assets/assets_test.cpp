@@ -44,7 +44,8 @@ TEST_F(ShippedAssets, InstrumentTemplatesAreNotePadsWithTheirParts) {
     Assets::Scripts::InGameMechanics::LevelBuilder* builder = nullptr;
     for (auto& r : roots)
         r->visit([&](SceneObject& o) {
-            if (auto* b = o.tryComponent<Assets::Scripts::InGameMechanics::LevelBuilder>()) builder = b;
+            if (auto* b = o.tryComponent<Assets::Scripts::InGameMechanics::LevelBuilder>())
+                builder = b;
         });
     ASSERT_TRUE(builder);
     EXPECT_EQ(builder->Prefabs.size(), 8u);

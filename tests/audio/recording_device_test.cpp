@@ -39,7 +39,7 @@ ClipPtr sineClip(double hz, double seconds, double amplitude = 0.5, int channels
 }
 
 class RecordingDeviceTest : public TempDirTest {
-  protected:
+protected:
     std::unique_ptr<AudioDevice> open(const std::string& file, int rate = kRate) {
         std::string error;
         auto device = platform::openRecordingAudioDevice(path(file), rate, &error);
@@ -160,7 +160,8 @@ TEST_F(RecordingDeviceTest, MonoIsCentredAndStereoKeepsItsSides) {
     const Sound left = finish(*device, "sides.wav", test_support::Channel::Left);
     const Sound right = test_support::readSound(path("sides.wav"), test_support::Channel::Right);
 
-    // Levels are after the device's master gain (0.55), which keeps overlapping clips from clipping.
+    // Levels are after the device's master gain (0.55), which keeps overlapping clips from
+    // clipping.
     const double monoLeft = test_support::rms(left, 0.05, 0.2);
     EXPECT_GT(monoLeft, 0.05);
     EXPECT_NEAR(test_support::rms(right, 0.05, 0.2), monoLeft, monoLeft * 0.01);

@@ -8,7 +8,7 @@
 #include <string>
 
 class TempDirTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = "echoband-audio-" + std::string(info->test_suite_name()) + "-" +

@@ -54,7 +54,7 @@ std::string floatBytes(std::initializer_list<float> values) {
 }
 
 class WavFileTest : public TempDirTest {
-  protected:
+protected:
     std::string writeBytes(const std::string& bytes) {
         const std::string p = path("clip.wav");
         std::ofstream(p, std::ios::binary) << bytes;

@@ -25,7 +25,8 @@ struct Outcome {
 };
 
 Outcome run(const std::string& args) {
-    std::string cmd = std::string("SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ") + ECHOBAND_BINARY + " " + args + " 2>&1";
+    std::string cmd = std::string("SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ") +
+                      ECHOBAND_BINARY + " " + args + " 2>&1";
     Outcome r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -40,7 +41,9 @@ Outcome run(const std::string& args) {
 struct TempDir {
     TempDir() {
         static int n = 0;
-        path = (fs::temp_directory_path() / ("echoband-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(n++))).string();
+        path = (fs::temp_directory_path() /
+                ("echoband-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(n++)))
+                   .string();
         fs::remove_all(path);
         fs::create_directories(path);
     }
@@ -65,8 +68,9 @@ constexpr double kMarimbaHz = 261.63;  // the recipe's C4
 TEST(EndToEnd, TapOnAButtonIsDrawnInItsColourAndSoundsTheClipAnOctaveUpWithinAFrame) {
     TempDir dir;
     std::string png = dir.path + "/shot.png", wav = dir.path + "/sound.wav";
-    Outcome r = run("--headless --frames 120 --seed 1 --assets " ECHOBAND_TEST_DATA " --data-dir " + dir.path +
-                " --script " ECHOBAND_TEST_DATA "/tap.script --screenshot " + png + " --record " + wav);
+    Outcome r = run("--headless --frames 120 --seed 1 --assets " ECHOBAND_TEST_DATA " --data-dir " +
+                    dir.path + " --script " ECHOBAND_TEST_DATA "/tap.script --screenshot " + png +
+                    " --record " + wav);
     ASSERT_EQ(r.status, 0) << r.output;
     // 1280 x 720 window: the 400 x 300 button in the middle of the canvas.
     auto c = pixel(png, 640, 360);
@@ -89,8 +93,9 @@ TEST(EndToEnd, TapOnAButtonIsDrawnInItsColourAndSoundsTheClipAnOctaveUpWithinAFr
 TEST(EndToEnd, SameRunGivesTheSameRecording) {
     TempDir dir;
     std::string a = dir.path + "/a.wav", b = dir.path + "/b.wav";
-    std::string common = "--headless --frames 90 --seed 1 --assets " ECHOBAND_TEST_DATA " --data-dir " + dir.path +
-                         " --script " ECHOBAND_TEST_DATA "/tap.script --record ";
+    std::string common = "--headless --frames 90 --seed 1 --assets " ECHOBAND_TEST_DATA
+                         " --data-dir " +
+                         dir.path + " --script " ECHOBAND_TEST_DATA "/tap.script --record ";
     ASSERT_EQ(run(common + a).status, 0);
     ASSERT_EQ(run(common + b).status, 0);
     std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
@@ -140,23 +145,28 @@ TEST(EndToEnd, PrintSaveShowsTheRecordOrFailsClearly) {
 
 namespace {
 
-// The clip each of the first three levels plays, at its note 0: level L uses template (1 + L) mod 8.
+// The clip each of the first three levels plays, at its note 0: level L uses template (1 + L)
+// mod 8.
 double baseHz(int level) {
     switch (level) {
-        case 1: return 523.25;  // xylophone, C5
-        case 2: return 261.63;  // vibes, C4
-        default: return 261.63;  // guitar, C4
+        case 1:
+            return 523.25;  // xylophone, C5
+        case 2:
+            return 261.63;  // vibes, C4
+        default:
+            return 261.63;  // guitar, C4
     }
 }
 
 TEST(EndToEnd, AutoplayWinsThreeLevelsSavesTheirRanksAndRecordsTheVersesNotes) {
     TempDir dir;
     std::string wav = dir.path + "/play.wav";
-    Outcome r = run("--headless --autoplay --scene 1 --level 1 --seed 1 --frames 2100 --data-dir " + dir.path +
-                    " --record " + wav);
+    Outcome r = run("--headless --autoplay --scene 1 --level 1 --seed 1 --frames 2100 --data-dir " +
+                    dir.path + " --record " + wav);
     ASSERT_EQ(r.status, 0) << r.output;
     for (int level : {1, 2, 3})
-        EXPECT_THAT(r.output, ::testing::ContainsRegex("won level " + std::to_string(level) + " rank [1-3]"));
+        EXPECT_THAT(r.output,
+                    ::testing::ContainsRegex("won level " + std::to_string(level) + " rank [1-3]"));
     auto save = Assets::Scripts::Utils::loadSaveFile(dir.path + "/sav.sav");
     ASSERT_EQ(save.outcome, Assets::Scripts::Utils::LoadOutcome::Loaded) << save.error;
     auto stars = save.progress.LevelsStars.items();
@@ -166,9 +176,11 @@ TEST(EndToEnd, AutoplayWinsThreeLevelsSavesTheirRanksAndRecordsTheVersesNotes) {
         EXPECT_LE(stars[i], 3);
     }
 
-    // The demonstration of level L starting at S sounds note j of the phrase at S + 2.2 + j x interval.
+    // The demonstration of level L starting at S sounds note j of the phrase at S + 2.2 + j x
+    // interval.
     auto sound = test_support::readSound(wav);
-    std::regex starts("level (\\d+) starts at ([0-9.]+) s"), phrase("level ([0-9]+) pad 0 phrase([ 0-9]+)");
+    std::regex starts("level (\\d+) starts at ([0-9.]+) s"),
+        phrase("level ([0-9]+) pad 0 phrase([ 0-9]+)");
     std::map<int, double> startAt;
     std::map<int, std::vector<int>> notes;
     for (std::sregex_iterator it(r.output.begin(), r.output.end(), starts), e; it != e; ++it)
@@ -179,7 +191,9 @@ TEST(EndToEnd, AutoplayWinsThreeLevelsSavesTheirRanksAndRecordsTheVersesNotes) {
         while (ns >> n) notes[std::stoi((*it)[1])].push_back(n);
     }
     for (int level : {1, 2, 3}) {
-        ASSERT_TRUE(startAt.count(level) && notes.count(level)) << "level " << level << ": " << startAt.size() << " starts, " << notes.size() << " phrases";
+        ASSERT_TRUE(startAt.count(level) && notes.count(level))
+            << "level " << level << ": " << startAt.size() << " starts, " << notes.size()
+            << " phrases";
         double interval = 1.0 - ((level - 1) % 16) / 24.0;
         for (size_t j = 0; j < notes[level].size(); ++j) {
             double at = startAt[level] + 2.2 + j * interval;

@@ -12,7 +12,8 @@ protected:
         StageOptions o;
         o.assetDir = ECHOBAND_TEST_DATA;
         stage = std::make_unique<Stage>(o);
-        stage->loadJson(Json::parse(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        stage->loadJson(Json::parse(
+            R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
             {"name": "Lamps", "rect": {"size": [0, 50]}, "components": [{"type": "LayoutGroup", "spacing": 20},
                 {"type": "Indicator", "Dont": {"template": "lamp"}, "Sprites": ["off", "on"]}],
              "children": [{"name": "Bg", "components": [{"type": "LayoutElement", "ignoreLayout": true}]}]},
@@ -24,7 +25,9 @@ protected:
         stage->step();
     }
     std::unique_ptr<Stage> stage;
-    Color lampColour(int k) { return findByName("L" + std::to_string(k))->component<Image>().color; }
+    Color lampColour(int k) {
+        return findByName("L" + std::to_string(k))->component<Image>().color;
+    }
 };
 
 TEST_F(Displays, ThreeLampsGrowAboutPointEightSecondsEachIntoA190By50Row) {

@@ -4,7 +4,9 @@
 
 namespace test {
 
-LevelFixture::LevelFixture() { echoband::registerGameComponents(); }
+LevelFixture::LevelFixture() {
+    echoband::registerGameComponents();
+}
 
 void LevelFixture::start(int level, Vec2 screen, const std::string& dataDir) {
     stage_.reset();
@@ -32,7 +34,9 @@ std::vector<std::string> LevelFixture::padNames() {
     return names;
 }
 
-std::string LevelFixture::rowName() { return pads().at(0)->object().parent()->name(); }
+std::string LevelFixture::rowName() {
+    return pads().at(0)->object().parent()->name();
+}
 
 void LevelFixture::runDemonstration() {
     stage_->runUntil([&] { return timeRank().runningDrains() > 0; }, 120);

@@ -27,13 +27,15 @@ TEST_P(TemplateSelection, BuildsTheTemplatesOfTheTableInTheirRow) {
               "Level " + std::to_string(std::max(1, GetParam().level)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EightTemplates, TemplateSelection,
-    ::testing::Values(Selection{1, {"T2"}, "FixedRow"}, Selection{0, {"T2"}, "FixedRow"},
-                      Selection{-3, {"T2"}, "FixedRow"}, Selection{32, {"T1"}, "FixedRow"},
-                      Selection{33, {"T2", "T1"}, "FixedRow"}, Selection{64, {"T1", "T4"}, "FixedRow"},
-                      Selection{65, {"T2", "T5", "T0"}, "Row"},
-                      Selection{200, {"T1", "T4", "T7", "T2"}, "Row"}));
+INSTANTIATE_TEST_SUITE_P(EightTemplates, TemplateSelection,
+                         ::testing::Values(Selection{1, {"T2"}, "FixedRow"},
+                                           Selection{0, {"T2"}, "FixedRow"},
+                                           Selection{-3, {"T2"}, "FixedRow"},
+                                           Selection{32, {"T1"}, "FixedRow"},
+                                           Selection{33, {"T2", "T1"}, "FixedRow"},
+                                           Selection{64, {"T1", "T4"}, "FixedRow"},
+                                           Selection{65, {"T2", "T5", "T0"}, "Row"},
+                                           Selection{200, {"T1", "T4", "T7", "T2"}, "Row"}));
 
 TEST_F(LevelStage, LevelsUpToEightTimesCAreFixedAndTheFirstScrollingOneUsesTheSecondRow) {
     start(64);
@@ -52,7 +54,8 @@ TEST_F(LevelStage, NarrowScrollingRowIsFixedAndCentredOnce) {
     EXPECT_NEAR(row.localScale().x, k, 1e-4);
     EXPECT_NEAR(row.anchoredPosition().x, k * -(1220.f - 80) / 2, 1e-2);
     EXPECT_FALSE(findByName("Strip")->component<ScrollView>().enabled());
-    // The row spans the centre of the strip: 50-unit gaps make it 1140 wide, k times that on screen.
+    // The row spans the centre of the strip: 50-unit gaps make it 1140 wide, k times that on
+    // screen.
     Vec2 c[4];
     row.worldCorners(c);
     EXPECT_NEAR((c[0].x + c[3].x) / 2, 960, 1);
@@ -86,7 +89,7 @@ class Snapping : public LevelStage {
 protected:
     void SetUp() override {
         start(200);
-        stage().runFor(0.3f);  // GetDists has run
+        stage().runFor(0.3f);        // GetDists has run
         verse().stopAllSequences();  // no demonstration: the strip is the player's alone
         row = findByName("Row");
     }
@@ -169,16 +172,20 @@ TEST_P(LevelNavigation, WritesTheLevelNumberThenLoadsTheScene) {
     stage().step();
     LevelBuilder& b = requireOneOf<LevelBuilder>();
     std::string op = GetParam().op;
-    if (op == "LoadLevel") b.LoadLevel(3);
-    else callOperation(b, op);
+    if (op == "LoadLevel")
+        b.LoadLevel(3);
+    else
+        callOperation(b, op);
     EXPECT_EQ(preferences().getInt("LevelNumber", 0), GetParam().stored);
     stage().step();
     EXPECT_EQ(stage().runtime().activeSceneIndex(), GetParam().scene);
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, LevelNavigation,
-                         ::testing::Values(Navigation{"NextLevel", 6, 1}, Navigation{"RetryLevel", 5, 1},
-                                           Navigation{"MainMenu", 6, 0}, Navigation{"LoadLevel", 3, 1}),
+                         ::testing::Values(Navigation{"NextLevel", 6, 1},
+                                           Navigation{"RetryLevel", 5, 1},
+                                           Navigation{"MainMenu", 6, 0},
+                                           Navigation{"LoadLevel", 3, 1}),
                          [](const auto& info) { return std::string(info.param.op); });
 
 }  // namespace

@@ -28,7 +28,8 @@ protected:
         TimeRank& tr = timeRank();
         tr.stopAllSequences();
         tr.Ta = left;
-        for (size_t i = 0; i < verse().Instruments.size(); ++i) verse().AddSucceeded(static_cast<int>(i));
+        for (size_t i = 0; i < verse().Instruments.size(); ++i)
+            verse().AddSucceeded(static_cast<int>(i));
         stage().runFor(0.1f);
     }
 };
@@ -236,7 +237,7 @@ TEST_F(Verse, RankZeroLightsNoLed) {
 }
 
 TEST_F(Verse, StopDuringANoteWaitEndsTheDemonstrationAfterThatWait) {
-    start(33);  // two pads, three notes each, one second apart
+    start(33);                           // two pads, three notes each, one second apart
     stage().runFor(1.2f + 1.0f + 0.5f);  // first note of pad 0 sounded half a second ago
     ASSERT_EQ(plays("tone").size(), 1u);
     verse().Stop();
@@ -255,7 +256,8 @@ TEST_F(Verse, AReplayDemonstratesOnlyThePadsNotYetRepeated) {
     std::vector<int> downs(3, 0);
     for (int i = 0; i < 3; ++i)
         for (auto& b : pads()[i]->Buttons)
-            b->object().addComponent<PointerHook>().add(PointerHook::Event::PointerDown, [&downs, i] { ++downs[i]; });
+            b->object().addComponent<PointerHook>().add(PointerHook::Event::PointerDown,
+                                                        [&downs, i] { ++downs[i]; });
     verse().Play();
     stage().runUntil([&] { return timeRank().runningDrains() == 2; }, 60);
     EXPECT_THAT(downs, ElementsAre(0, static_cast<int>(pads()[1]->Presses->size()), 0));

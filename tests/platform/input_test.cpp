@@ -1,7 +1,8 @@
+#include "platform/input.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/input.h"
 #include "platform/scroll_view.h"
 #include "probe.h"
 
@@ -27,15 +28,19 @@ protected:
         std::string buttons;
         for (int i = 0; i < 3; ++i) {
             std::string n = "B" + std::to_string(i);
-            buttons += (i ? "," : "") + std::string(R"({"name": ")") + n + R"(", "id": ")" + n +
-                       R"(", "rect": {"anchor": [0, 0], "pivot": [0, 0], "size": [100, 100], "pos": [)" +
-                       std::to_string(100 * (i + 1)) + R"(, 100]}, "components": [{"type": "Image"},
-                       {"type": "Probe"}, {"type": "Button", "onClick": [{"target": {"object": ")" + n +
-                       R"("}, "call": "Probe.Ping"}]}]})";
+            buttons +=
+                (i ? "," : "") + std::string(R"({"name": ")") + n + R"(", "id": ")" + n +
+                R"(", "rect": {"anchor": [0, 0], "pivot": [0, 0], "size": [100, 100], "pos": [)" +
+                std::to_string(100 * (i + 1)) + R"(, 100]}, "components": [{"type": "Image"},
+                       {"type": "Probe"}, {"type": "Button", "onClick": [{"target": {"object": ")" +
+                n + R"("}, "call": "Probe.Ping"}]}]})";
         }
-        stage.loadJson(Json::parse(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}],
-            "children": [)" + buttons + R"(, {"name": "Cover", "rect": {"anchor": [0, 0], "pivot": [0, 0],
-            "size": [100, 100], "pos": [200, 100]}, "components": [{"type": "Image"}, )" + coverGroup + "]}]}]}"));
+        stage.loadJson(
+            Json::parse(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}],
+            "children": [)" +
+                        buttons + R"(, {"name": "Cover", "rect": {"anchor": [0, 0], "pivot": [0, 0],
+            "size": [100, 100], "pos": [200, 100]}, "components": [{"type": "Image"}, )" +
+                        coverGroup + "]}]}]}"));
         stage.step();
     }
 };
@@ -79,8 +84,9 @@ TEST_F(Input, PointerEnterFiresForEachButtonASlidingFingerCrosses) {
     load();
     int entered = 0;
     for (int i = 0; i < 3; ++i)
-        findByName("B" + std::to_string(i))->addComponent<PointerHook>().add(PointerHook::Event::PointerEnter,
-                                                                             [&] { ++entered; });
+        findByName("B" + std::to_string(i))
+            ->addComponent<PointerHook>()
+            .add(PointerHook::Event::PointerEnter, [&] { ++entered; });
     stage.down({150, 150});
     stage.step();
     stage.move({250, 150});
@@ -123,7 +129,8 @@ TEST_F(Input, TouchPositionIsInScreenPixels) {
 }
 
 TEST_F(Input, ScrollViewDragsItsContentUntilSwitchedOff) {
-    stage.loadJson(Json::parse(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}],
+    stage.loadJson(
+        Json::parse(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}],
         "children": [{"name": "Strip", "id": "strip", "rect": {"size": [1000, 300]},
           "components": [{"type": "Image"}, {"type": "Clip"}, {"type": "Probe"}, {"type": "ScrollView", "content": {"object": "content"}},
                          {"type": "PointerHook", "entries": [
@@ -160,7 +167,8 @@ TEST_F(Input, ScrollViewDragsItsContentUntilSwitchedOff) {
 }
 
 TEST_F(Input, ClippedPartsOfAScrollViewCannotBeHit) {
-    stage.loadJson(Json::parse(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}],
+    stage.loadJson(
+        Json::parse(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}],
         "children": [{"name": "View", "rect": {"size": [200, 200]}, "components": [{"type": "Clip"}],
           "children": [{"name": "Wide", "rect": {"size": [1000, 100]}, "components": [{"type": "Image"}]}]}]}]})"));
     stage.step();

@@ -1,7 +1,8 @@
+#include "platform/layout.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/layout.h"
 #include "probe.h"
 
 namespace test {
@@ -13,7 +14,8 @@ protected:
     SceneObject& load(const std::string& children, const std::string& group) {
         std::string text = R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}],
             "rect": {}, "children": [{"name": "Row", "rect": {"size": [1000, 200]},
-            "components": [)" + group + R"(], "children": [)" + children + "]}]}]}";
+            "components": [)" +
+                           group + R"(], "children": [)" + children + "]}]}]}";
         stage.loadJson(Json::parse(text));
         return *findByName("Row");
     }
@@ -22,8 +24,8 @@ protected:
         int i = 0;
         for (auto [w, h] : sizes) {
             if (i) s += ",";
-            s += R"({"name": "c)" + std::to_string(i++) + R"(", "rect": {"size": [)" + std::to_string(w) +
-                 "," + std::to_string(h) + "]}}";
+            s += R"({"name": "c)" + std::to_string(i++) + R"(", "rect": {"size": [)" +
+                 std::to_string(w) + "," + std::to_string(h) + "]}}";
         }
         return s;
     }
@@ -50,7 +52,8 @@ TEST_F(Layout, CanvasScalesTheReferenceResolutionToTheScreen) {
 }
 
 TEST_F(Layout, AnchorsAndPivotPlaceTheRectangle) {
-    stage.loadJson(Json::parse(R"({"objects": [{"name": "P", "rect": {"size": [400, 200], "pivot": [0, 0]},
+    stage.loadJson(
+        Json::parse(R"({"objects": [{"name": "P", "rect": {"size": [400, 200], "pivot": [0, 0]},
         "children": [
           {"name": "Stretch", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [-20, -20]}},
           {"name": "Corner", "rect": {"anchor": [1, 1], "pivot": [1, 1], "size": [50, 30], "pos": [-10, -5]}}]}]})"));
@@ -67,8 +70,9 @@ TEST_F(Layout, AnchorsAndPivotPlaceTheRectangle) {
 }
 
 TEST_F(Layout, HorizontalRowKeepsChildSizesWithSpacingAndAlignment) {
-    SceneObject& row = load(boxes({{100, 50}, {200, 80}, {50, 50}}),
-                            R"({"type": "LayoutGroup", "spacing": 90, "childAlignment": "MiddleCenter"})");
+    SceneObject& row =
+        load(boxes({{100, 50}, {200, 80}, {50, 50}}),
+             R"({"type": "LayoutGroup", "spacing": 90, "childAlignment": "MiddleCenter"})");
     stage.runtime().layout();
     float used = 100 + 200 + 50 + 2 * 90;
     float start = (1000 - used) / 2;
@@ -90,12 +94,15 @@ class LayoutControl : public Layout, public ::testing::WithParamInterface<Contro
 
 TEST_P(LayoutControl, ControlAndExpandCombinations) {
     auto p = GetParam();
-    std::string group = R"({"type": "LayoutGroup", "spacing": 10, "paddingLeft": 20, "paddingRight": 20,
-        "paddingTop": 10, "paddingBottom": 10, "controlChildWidth": )" + std::string(p.controlW ? "true" : "false") +
-        R"(, "controlChildHeight": )" + (p.controlH ? "true" : "false") +
-        R"(, "forceExpandWidth": )" + (p.expandW ? "true" : "false") +
-        R"(, "forceExpandHeight": )" + (p.expandH ? "true" : "false") + "}";
-    std::string kids = R"({"name": "a", "rect": {"size": [100, 40]}, "components": [{"type": "LayoutElement", "preferredWidth": 150}]},
+    std::string group =
+        R"({"type": "LayoutGroup", "spacing": 10, "paddingLeft": 20, "paddingRight": 20,
+        "paddingTop": 10, "paddingBottom": 10, "controlChildWidth": )" +
+        std::string(p.controlW ? "true" : "false") + R"(, "controlChildHeight": )" +
+        (p.controlH ? "true" : "false") + R"(, "forceExpandWidth": )" +
+        (p.expandW ? "true" : "false") + R"(, "forceExpandHeight": )" +
+        (p.expandH ? "true" : "false") + "}";
+    std::string kids =
+        R"({"name": "a", "rect": {"size": [100, 40]}, "components": [{"type": "LayoutElement", "preferredWidth": 150}]},
                           {"name": "b", "rect": {"size": [300, 60]}})";
     SceneObject& row = load(kids, group);
     stage.runtime().layout();
@@ -123,8 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{false, true, false, false, 100, 300, 40, 20 + 100 + 10}));
 
 TEST_F(Layout, VerticalColumnStacksFromTheTop) {
-    SceneObject& col = load(boxes({{100, 50}, {100, 30}}),
-                            R"({"type": "LayoutGroup", "vertical": true, "spacing": 5, "paddingTop": 7})");
+    SceneObject& col =
+        load(boxes({{100, 50}, {100, 30}}),
+             R"({"type": "LayoutGroup", "vertical": true, "spacing": 5, "paddingTop": 7})");
     stage.runtime().layout();
     EXPECT_FLOAT_EQ(offset(col, 0).y, 7);
     EXPECT_FLOAT_EQ(offset(col, 1).y, 7 + 50 + 5);
@@ -141,7 +149,8 @@ TEST_F(Layout, SizeFitterWrapsTheGroupsChildren) {
 }
 
 TEST_F(Layout, SwitchedOffGroupLeavesChildrenWhereTheyAre) {
-    SceneObject& row = load(boxes({{100, 50}, {100, 50}}), R"({"type": "LayoutGroup", "spacing": 10})");
+    SceneObject& row =
+        load(boxes({{100, 50}, {100, 50}}), R"({"type": "LayoutGroup", "spacing": 10})");
     stage.runtime().layout();
     row.component<LayoutGroup>().setEnabled(false);
     row.childAt(1)->setAnchoredPosition({777, -1});

@@ -13,7 +13,8 @@ protected:
     Stage stage;
 };
 
-// A component that makes another object in its start: the new one starts after it, in the same frame.
+// A component that makes another object in its start: the new one starts after it, in the same
+// frame.
 class Spawner : public Component {
 public:
     void onStart() override {
@@ -37,7 +38,8 @@ TEST_F(Lifecycle, CreationAtLoadThenStartBeforeFirstFrameInHierarchyOrder) {
 
 TEST_F(Lifecycle, ComponentMadeInStartStartsInTheSameFrame) {
     registerComponent<Spawner>("Spawner");
-    stage.loadJson(Json::parse(R"({"objects": [{"name": "S", "components": [{"type": "Spawner"}]}]})"));
+    stage.loadJson(
+        Json::parse(R"({"objects": [{"name": "S", "components": [{"type": "Spawner"}]}]})"));
     stage.step();
     EXPECT_THAT(journal(), ElementsAre("start spawner", "create late", "start late", "frame late",
                                        "after late"));
@@ -54,7 +56,8 @@ TEST_F(Lifecycle, InactiveObjectsWaitForActivation) {
     hidden.setActive(true);
     EXPECT_THAT(journal(), ElementsAre("create Hidden"));
     stage.step();
-    EXPECT_THAT(journal(), ElementsAre("create Hidden", "start Hidden", "frame Hidden", "after Hidden"));
+    EXPECT_THAT(journal(),
+                ElementsAre("create Hidden", "start Hidden", "frame Hidden", "after Hidden"));
 }
 
 TEST_F(Lifecycle, DestroyAtEndOfFrameAndAtOnce) {

@@ -54,7 +54,8 @@ TEST_F(SceneFiles, OneTemplateUsedManyTimesWithOverrides) {
     Json doc = Json::parse(R"({"objects": [{"name": "Page", "children": []}]})");
     for (int i = 1; i <= 16; ++i)
         doc["objects"][0]["children"].push_back(
-            {{"use", "button"}, {"name", "Level" + std::to_string(i)},
+            {{"use", "button"},
+             {"name", "Level" + std::to_string(i)},
              {"overrides", {{"Label", {{"Text", {{"text", std::to_string(i)}}}}}}}});
     doc["objects"][0]["children"][2]["overrides"][""] = {{"Image", {{"color", "#00ff00"}}}};
     stage.loadJson(doc);
@@ -96,35 +97,48 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"UnknownType", R"({"objects": [{"components": [{"type": "Nope"}]}]})",
                 "bad.json: /objects/0/components/0: unknown component type \"Nope\""},
-        BadCase{"UnknownField", R"({"objects": [{"components": [{"type": "Probe", "colour": 1}]}]})",
+        BadCase{"UnknownField",
+                R"({"objects": [{"components": [{"type": "Probe", "colour": 1}]}]})",
                 "bad.json: /objects/0/components/0/colour: Probe has no field \"colour\""},
-        BadCase{"WrongValueType", R"({"objects": [{"components": [{"type": "Probe", "number": "five"}]}]})",
+        BadCase{"WrongValueType",
+                R"({"objects": [{"components": [{"type": "Probe", "number": "five"}]}]})",
                 "/objects/0/components/0/number: expected an integer"},
-        BadCase{"WrongEnum", R"({"objects": [{"components": [{"type": "Probe", "flavour": "Salty"}]}]})",
+        BadCase{"WrongEnum",
+                R"({"objects": [{"components": [{"type": "Probe", "flavour": "Salty"}]}]})",
                 "unknown enum value \"Salty\" (one of: Sweet, Sour, Bitter)"},
-        BadCase{"DanglingReference",
-                R"({"objects": [{"children": [{"components": [{"type": "Probe", "other": {"object": "ghost"}}]}]}]})",
-                "/objects/0/children/0/components/0/other: no object with id \"ghost\""},
+        BadCase{
+            "DanglingReference",
+            R"({"objects": [{"children": [{"components": [{"type": "Probe", "other": {"object": "ghost"}}]}]}]})",
+            "/objects/0/children/0/components/0/other: no object with id \"ghost\""},
         BadCase{"MissingTemplate", R"({"objects": [{"use": "absent"}]})", "template \"absent\""},
-        BadCase{"TemplateUsingItself", R"({"objects": [{"components": [{"type": "Probe", "other": {"template": "loop"}}]}]})",
-                "uses itself"},
-        BadCase{"MissingSprite", R"({"objects": [{"components": [{"type": "Probe", "sprite": "nothing"}]}]})",
+        BadCase{
+            "TemplateUsingItself",
+            R"({"objects": [{"components": [{"type": "Probe", "other": {"template": "loop"}}]}]})",
+            "uses itself"},
+        BadCase{"MissingSprite",
+                R"({"objects": [{"components": [{"type": "Probe", "sprite": "nothing"}]}]})",
                 "no sprite \"nothing\""},
-        BadCase{"MissingClip", R"({"objects": [{"components": [{"type": "AudioPlayer", "clip": "silence"}]}]})",
+        BadCase{"MissingClip",
+                R"({"objects": [{"components": [{"type": "AudioPlayer", "clip": "silence"}]}]})",
                 "no sound clip \"silence\""},
         BadCase{"BadColour", R"({"objects": [{"components": [{"type": "Probe", "tint": "red"}]}]})",
                 "expected a colour"},
-        BadCase{"UnknownObjectKey", R"({"objects": [{"nmae": "typo"}]})", "/objects/0/nmae: unknown key"},
-        BadCase{"OverrideOfMissingChild", R"({"objects": [{"use": "button", "overrides": {"Nope": {}}}]})",
+        BadCase{"UnknownObjectKey", R"({"objects": [{"nmae": "typo"}]})",
+                "/objects/0/nmae: unknown key"},
+        BadCase{"OverrideOfMissingChild",
+                R"({"objects": [{"use": "button", "overrides": {"Nope": {}}}]})",
                 "has no child \"Nope\""},
-        BadCase{"ComponentReferenceWithoutComponent",
-                R"({"objects": [{"id": "plain"}, {"components": [{"type": "Probe", "peer": {"object": "plain"}}]}]})",
-                "has no Probe"},
-        BadCase{"DuplicateId", R"({"objects": [{"id": "x"}, {"id": "x"}]})", "the id \"x\" is used twice"},
+        BadCase{
+            "ComponentReferenceWithoutComponent",
+            R"({"objects": [{"id": "plain"}, {"components": [{"type": "Probe", "peer": {"object": "plain"}}]}]})",
+            "has no Probe"},
+        BadCase{"DuplicateId", R"({"objects": [{"id": "x"}, {"id": "x"}]})",
+                "the id \"x\" is used twice"},
         BadCase{"NotAScene", R"({"things": []})", "a scene file holds"},
-        BadCase{"UnknownCall",
-                R"({"objects": [{"id": "b", "components": [{"type": "Button", "onClick": [{"target": {"object": "b"}, "call": "Probe.Fly"}]}]}]})",
-                "Probe has no operation \"Fly\""}),
+        BadCase{
+            "UnknownCall",
+            R"({"objects": [{"id": "b", "components": [{"type": "Button", "onClick": [{"target": {"object": "b"}, "call": "Probe.Fly"}]}]}]})",
+            "Probe has no operation \"Fly\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

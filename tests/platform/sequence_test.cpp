@@ -43,7 +43,8 @@ class Sequences : public StageTest, public ::testing::Test {
 protected:
     Sequences() {
         registerComponent<Walker>("Walker").operation("Hello", &Walker::Hello);
-        stage.loadJson(Json::parse(R"({"objects": [{"name": "W", "components": [{"type": "Walker"}]}]})"));
+        stage.loadJson(
+            Json::parse(R"({"objects": [{"name": "W", "components": [{"type": "Walker"}]}]})"));
         stage.step();  // frame 1: started
         w = &findByName("W")->component<Walker>();
     }

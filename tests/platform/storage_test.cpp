@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 
 struct TempDir {
     TempDir() {
-        path = (fs::temp_directory_path() / ("echoband-storage-" + std::to_string(::getpid()) + "-" +
-                                             std::to_string(counter++)))
+        path = (fs::temp_directory_path() / ("echoband-storage-" + std::to_string(::getpid()) +
+                                             "-" + std::to_string(counter++)))
                    .string();
         fs::remove_all(path);
         fs::create_directories(path);
@@ -48,8 +48,8 @@ TEST(PreferenceStore, ValuesSurviveARestart) {
 }
 
 TEST(PreferenceStore, DamagedFilesGiveDefaultsALogLineAndAreKeptAside) {
-    for (const char* damage : {"{\"LevelNumber\": ", "not json at all", "[1, 2]",
-                               "{\"LevelNumber\": \"seven\"}", ""}) {
+    for (const char* damage :
+         {"{\"LevelNumber\": ", "not json at all", "[1, 2]", "{\"LevelNumber\": \"seven\"}", ""}) {
         TempDir dir;
         { std::ofstream(dir.path + "/prefs.json") << damage; }
         std::vector<std::string> lines;

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 // A fresh directory per test, removed afterwards, and the log lines written meanwhile.
 class SaveFileTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "echoband-save-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);

@@ -42,7 +42,7 @@ TEST_F(Store, FirstStoreLivesForTheRunAndLaterCopiesRemoveThemselves) {
     stage->runtime().loadScene(1);
     stage->step();
     EXPECT_EQ(GlobalSaveLoad::SaveLoad.get(), first);  // kept alive across the load
-    stage->runtime().loadScene(0);  // the menu again brings a second store
+    stage->runtime().loadScene(0);                     // the menu again brings a second store
     stage->step(2);
     EXPECT_EQ(GlobalSaveLoad::SaveLoad.get(), first);
     EXPECT_EQ(findAllOf<GlobalSaveLoad>().size(), 1u);
@@ -50,7 +50,8 @@ TEST_F(Store, FirstStoreLivesForTheRunAndLaterCopiesRemoveThemselves) {
     PlayerProgress p = first->LoadPlayerProgress();
     p.LevelsStars.Add(2);
     first->SavePlayerProgress(p);
-    EXPECT_EQ(GlobalSaveLoad::SaveLoad->LoadPlayerProgress().LevelsStars.items(), (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(GlobalSaveLoad::SaveLoad->LoadPlayerProgress().LevelsStars.items(),
+              (std::vector<int32_t>{0, 2}));
 }
 
 TEST_F(Store, AMissingFileIsCreatedWithTheFirstRunRecordAndEachLoadIsANewRecord) {

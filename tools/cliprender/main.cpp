@@ -35,7 +35,7 @@ struct Event {
 
 // One synth per clip, so that no clip depends on what was rendered before it.
 class Synth {
-  public:
+public:
     Synth() {
         settings_ = new_fluid_settings();
         fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);
@@ -54,7 +54,7 @@ class Synth {
 
     fluid_synth_t* get() const { return synth_; }
 
-  private:
+private:
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
 };

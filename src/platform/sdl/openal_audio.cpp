@@ -47,7 +47,7 @@ constexpr const char* kRecordingSettings =
 // the first device the process opens fixes the settings. For the speakers a user's own ALSOFT_CONF
 // is left alone; a recording replaces it, since a recording must not depend on the machine.
 class OpenAlSettings {
-  public:
+public:
     OpenAlSettings(const char* text, bool replaceUserFile) {
         static bool applied = false;
         const char* userFile = std::getenv("ALSOFT_CONF");
@@ -80,7 +80,7 @@ class OpenAlSettings {
     OpenAlSettings(const OpenAlSettings&) = delete;
     OpenAlSettings& operator=(const OpenAlSettings&) = delete;
 
-  private:
+private:
     std::string path_;
     std::optional<std::string> userFile_;
     bool set_ = false;
@@ -88,7 +88,7 @@ class OpenAlSettings {
 
 // A stereo 16-bit WAV written as it is rendered; the sizes in the header are filled in at the end.
 class WavStream {
-  public:
+public:
     bool open(const std::string& path, int sampleRate, std::string* error) {
         path_ = path;
         file_ = std::fopen(path.c_str(), "wb");
@@ -141,7 +141,7 @@ class WavStream {
         if (file_) std::fclose(file_);
     }
 
-  private:
+private:
     static constexpr size_t kHeaderBytes = 44;
     static constexpr size_t kFrameBytes = 4;
     static constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36u;
@@ -179,7 +179,7 @@ class WavStream {
 };
 
 class OpenAlAudioDevice final : public AudioDevice {
-  public:
+public:
     OpenAlAudioDevice(ALCdevice* device, ALCcontext* context, std::optional<ALint> resampler)
         : device_(device), context_(context), resampler_(resampler) {}
 
@@ -284,7 +284,7 @@ class OpenAlAudioDevice final : public AudioDevice {
         return finishedOk_;
     }
 
-  private:
+private:
     static constexpr ALCsizei kRenderChunk = 1024;
     // Enough for a verdict, a win sound and a few notes ringing out at once.
     static constexpr size_t kMaxOverlays = 8;
