@@ -70,7 +70,8 @@ float alignY(Alignment a) {
 
 void LayoutGroup::arrange() {
     SceneObject& self = object();
-    std::vector<SceneObject*> kids;
+    std::vector<SceneObject*>& kids = kids_;
+    kids.clear();
     for (auto& c : self.children())
         if (takesPartInLayout(*c)) kids.push_back(c.get());
     if (kids.empty()) return;
@@ -85,7 +86,12 @@ void LayoutGroup::arrange() {
         vertical ? r.w - paddingLeft - paddingRight : r.h - paddingTop - paddingBottom;
 
     size_t n = kids.size();
-    std::vector<float> mainSize(n), crossSize(n), slot(n);
+    std::vector<float>& mainSize = mainSize_;
+    std::vector<float>& crossSize = crossSize_;
+    std::vector<float>& slot = slot_;
+    mainSize.assign(n, 0.f);
+    crossSize.assign(n, 0.f);
+    slot.assign(n, 0.f);
     float total = 0;
     for (size_t i = 0; i < n; ++i) {
         Vec2 cur = kids[i]->size();

@@ -1,6 +1,8 @@
 #pragma once
 // Layout groups, layout elements and size fitters, and the layout pass that runs after the
 // frame's hooks and before drawing.
+#include <vector>
+
 #include "platform/runtime.h"
 
 namespace platform {
@@ -19,7 +21,7 @@ enum class Alignment {
 
 // Places its active children in a row (horizontal) or a column (vertical). A disabled group
 // leaves its children where they are.
-class LayoutGroup : public Component {
+class LayoutGroup final : public Component {
 public:
     bool vertical = false;
     float paddingLeft = 0, paddingRight = 0, paddingTop = 0, paddingBottom = 0;
@@ -33,10 +35,15 @@ public:
     // Padding plus the children's preferred sizes and the spacing between them.
     Vec2 preferredSize() const;
     void arrange();
+
+private:
+    // Scratch space of arrange(), kept so a layout pass does not allocate.
+    std::vector<SceneObject*> kids_;
+    std::vector<float> mainSize_, crossSize_, slot_;
 };
 
 // Overrides what a layout group reads of an object; negative values mean "not set".
-class LayoutElement : public Component {
+class LayoutElement final : public Component {
 public:
     float preferredWidth = -1;
     float preferredHeight = -1;
@@ -44,7 +51,7 @@ public:
 };
 
 // Sets its rectangle's size to the preferred size of its content on the chosen axes.
-class SizeFitter : public Component {
+class SizeFitter final : public Component {
 public:
     bool fitWidth = false;
     bool fitHeight = false;

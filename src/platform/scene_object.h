@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <typeinfo>
 #include <vector>
@@ -41,6 +42,9 @@ struct PointerEvent {
 
 // The registered scene-file name of a component type (for messages).
 std::string componentTypeName(std::type_index t);
+struct ComponentType;
+// The registered type of a C++ class, or null before it is registered.
+const ComponentType* registeredType(std::type_index t);
 
 // A 2D affine map with a z offset; rotation is about z only.
 struct Affine {
@@ -220,6 +224,20 @@ void SceneObject::visit(F&& f, bool includeInactive) {
 
 template <class T>
 T* SceneObject::tryComponent() const {
+    if constexpr (std::is_final_v<T>) {
+        // A final class is matched by its registered type, without a cast per component: layout and
+        // drawing ask every object for their parts every frame.
+        static const ComponentType* want = nullptr;
+        if (!want) want = registeredType(typeid(T));
+        if (want) {
+            for (auto& c : components_) {
+                if (c->type_ == want) return static_cast<T*>(c.get());
+                if (!c->type_)
+                    if (auto* p = dynamic_cast<T*>(c.get())) return p;
+            }
+            return nullptr;
+        }
+    }
     for (auto& c : components_)
         if (auto* p = dynamic_cast<T*>(c.get())) return p;
     return nullptr;

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-class ScrollView : public Component {
+class ScrollView final : public Component {
 public:
     Ref<SceneObject> content;
     bool horizontal = true;

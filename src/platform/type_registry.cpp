@@ -5,6 +5,8 @@
 
 namespace platform {
 
+const ComponentType* registeredType(std::type_index t) { return TypeRegistry::instance().of(t); }
+
 std::string componentTypeName(std::type_index t) {
     const ComponentType* ct = TypeRegistry::instance().of(t);
     return ct ? ct->name : t.name();

@@ -13,7 +13,7 @@ namespace platform {
 
 // The root of a user interface: scales the reference resolution to the window. The canvas is
 // at least the reference size in both directions, so nothing authored for it is cut off.
-class Canvas : public Component {
+class Canvas final : public Component {
 public:
     Vec2 ReferenceResolution{1920, 1080};
     Color Background{0.08f, 0.09f, 0.12f, 1};
@@ -32,13 +32,13 @@ public:
     Color tint = kWhite;
 };
 
-class Image : public Graphic {
+class Image final : public Graphic {
 public:
     Sprite sprite;
     bool preserveAspect = false;
 };
 
-class Text : public Graphic {
+class Text final : public Graphic {
 public:
     std::string text;
     float fontSize = 40;
@@ -49,7 +49,7 @@ public:
 };
 
 // Multiplies opacity down the tree; when it does not catch input, touches pass through it.
-class GroupFade : public Component {
+class GroupFade final : public Component {
 public:
     float alpha = 1;
     bool interactable = true;
@@ -57,9 +57,9 @@ public:
 };
 
 // Clips its children to its own rectangle (a scroll view's viewport).
-class Clip : public Component {};
+class Clip final : public Component {};
 
-class Button : public Component {
+class Button final : public Component {
 public:
     bool interactable = true;
     Ref<Graphic> targetGraphic;  // gets the pressed look; the Image on the object when empty
@@ -95,7 +95,7 @@ private:
 };
 
 // Pointer hooks: entries that run on the pointer events of this object's rectangle.
-class PointerHook : public Component {
+class PointerHook final : public Component {
 public:
     enum class Event {
         PointerDown,
@@ -120,7 +120,7 @@ public:
 };
 
 // The sound of a scene: one clip and pitch on one voice, plus overlays beside it.
-class AudioPlayer : public Component {
+class AudioPlayer final : public Component {
 public:
     ClipPtr clip;
     float pitch = 1;
@@ -152,7 +152,7 @@ struct FieldCodec<PointerHook::Entry> {
 };
 
 // Loads a scene by build index from scene data (a control's click).
-class SceneLink : public Component {
+class SceneLink final : public Component {
 public:
     void LoadScene(int buildIndex) { Runtime::current().loadScene(buildIndex); }
 };
