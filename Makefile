@@ -3,7 +3,7 @@
 
 PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev \
             libopenal-dev libfluidsynth-dev timgm6mb-soundfont nlohmann-json3-dev \
-            fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
+            fonts-dejavu-core libgl1-mesa-dri libgtest-dev libgmock-dev libbenchmark-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 PLAY_DIR ?= play-output
