@@ -24,7 +24,6 @@ void LevelBuilder::onCreate() {
         throw MissingPart(object().path() + ": the level builder has no instrument templates");
 
     std::vector<SceneObject*> rows = findAllWithTag("Contenter");
-    InstrumentSnap& strip = requireOneOf<InstrumentSnap>();
     if (L > 8 * C) {
         if (rows.size() < 2)
             throw MissingPart("a scrolling level needs two objects tagged \"Contenter\"");
@@ -32,7 +31,7 @@ void LevelBuilder::onCreate() {
     } else {
         if (rows.empty()) throw MissingPart("no object tagged \"Contenter\"");
         _contenter = rows[0];
-        strip.Disable(0);
+        requireOneOf<InstrumentSnap>().Disable(0);
     }
 
     _levelNum = &findWithTag("LevelText").component<Text>();
@@ -52,7 +51,7 @@ void LevelBuilder::onCreate() {
         }
         if (4 * C * (k + 1) >= L) break;
     }
-    if (W < 0.9f * screenSize().x) strip.Disable(W);
+    if (W < 0.9f * screenSize().x) requireOneOf<InstrumentSnap>().Disable(W);
 }
 
 void LevelBuilder::LoadLevel(int level) {
