@@ -49,6 +49,19 @@ struct Rect {
     }
 };
 
+// Where content sits in a box: a text in its rectangle, a layout group's children in the group.
+enum class Alignment {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
+};
+
 // Linear interpolation whose factor is clamped to [0, 1], so k * frameTime approaches and never
 // overshoots.
 inline float lerp(float a, float b, float t) {

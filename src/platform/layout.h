@@ -7,18 +7,6 @@
 
 namespace platform {
 
-enum class Alignment {
-    UpperLeft,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight,
-};
-
 // Places its active children in a row (horizontal) or a column (vertical). A disabled group
 // leaves its children where they are.
 class LayoutGroup final : public Component {

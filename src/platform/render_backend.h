@@ -8,17 +8,8 @@
 
 namespace platform {
 
-enum class TextAlign {
-    UpperLeft,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight,
-};
+// Texts align in their box the way layout groups align their children.
+using TextAlign = Alignment;
 
 struct TextRun {
     std::string text;     // UTF-8; '\n' starts a new line

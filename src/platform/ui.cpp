@@ -139,26 +139,10 @@ void Button::onPointer(const PointerEvent& e) {
 
 // ---- PointerHook
 
+// The hook's events are declared in the order of the event bits.
+static_assert(1u << static_cast<unsigned>(PointerHook::Event::EndDrag) == kEndDrag);
 static PointerEventKind kindOf(PointerHook::Event e) {
-    switch (e) {
-        case PointerHook::Event::PointerDown:
-            return kPointerDown;
-        case PointerHook::Event::PointerUp:
-            return kPointerUp;
-        case PointerHook::Event::PointerClick:
-            return kPointerClick;
-        case PointerHook::Event::PointerEnter:
-            return kPointerEnter;
-        case PointerHook::Event::PointerExit:
-            return kPointerExit;
-        case PointerHook::Event::BeginDrag:
-            return kBeginDrag;
-        case PointerHook::Event::EndDrag:
-            return kEndDrag;
-        case PointerHook::Event::Drag:
-            return kDrag;
-    }
-    return kPointerDown;
+    return static_cast<PointerEventKind>(1u << static_cast<unsigned>(e));
 }
 
 void PointerHook::add(Event event, std::function<void()> handler) {
@@ -229,15 +213,6 @@ void registerEngineComponents() {
     if (done) return;
     done = true;
 
-    registerEnum<TextAlign>({{"UpperLeft", 0},
-                             {"UpperCenter", 1},
-                             {"UpperRight", 2},
-                             {"MiddleLeft", 3},
-                             {"MiddleCenter", 4},
-                             {"MiddleRight", 5},
-                             {"LowerLeft", 6},
-                             {"LowerCenter", 7},
-                             {"LowerRight", 8}});
     registerEnum<Alignment>({{"UpperLeft", 0},
                              {"UpperCenter", 1},
                              {"UpperRight", 2},
@@ -253,8 +228,8 @@ void registerEngineComponents() {
                                       {"PointerEnter", 3},
                                       {"PointerExit", 4},
                                       {"BeginDrag", 5},
-                                      {"EndDrag", 6},
-                                      {"Drag", 7}});
+                                      {"Drag", 6},
+                                      {"EndDrag", 7}});
 
     registerComponent<Canvas>("Canvas")
         .field("referenceResolution", &Canvas::ReferenceResolution)

@@ -104,9 +104,9 @@ public:
         PointerEnter,
         PointerExit,
         BeginDrag,
-        EndDrag,
-        Drag
-    };
+        Drag,
+        EndDrag
+    };  // in the order of PointerEventKind's bits
     struct Entry {
         Event event = Event::PointerDown;
         std::vector<Call> calls;                      // from scene data
