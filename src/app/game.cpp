@@ -1,5 +1,6 @@
 #include "app/game.h"
 
+#include "freeplay/register_freeplay.h"
 #include "level/register_level.h"
 #include "menu/start_menu.h"
 
@@ -14,6 +15,7 @@ std::vector<platform::SceneEntry> gameScenes() {
 void registerGameComponents() {
     Assets::Scripts::InGameMechanics::registerLevelComponents();
     Assets::Scripts::MainMenu::registerStartMenu();
+    Assets::Scripts::MainMenu::registerFreePlayComponents();
 }
 
 }  // namespace echoband
