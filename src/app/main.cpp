@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/game.h"
 #include "app/input_script.h"
+#include "freeplay/getter_non_game.h"
 #include "platform/log.h"
 #include "platform/sdl/openal_audio.h"
 #include "platform/sdl/sdl_window.h"
@@ -141,7 +142,10 @@ int main(int argc, char** argv) {
     } catch (const SceneFileError& e) {
         return fail(std::string("broken game data: ") + e.what(), 1);
     }
-    rt.loadSceneNow(startScene);
+    if (!opt.instruments.empty())
+        Assets::Scripts::MainMenu::GetterNonGame::Open(opt.instruments);  // loads free play
+    else
+        rt.loadSceneNow(startScene);
     rt.layout();
 
     const bool fixedTime =

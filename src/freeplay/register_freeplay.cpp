@@ -1,11 +1,19 @@
 #include "freeplay/register_freeplay.h"
 
+#include "freeplay/canvas_helper.h"
+#include "freeplay/getter_non_game.h"
 #include "freeplay/instruments_getter.h"
+#include "freeplay/non_game_level_builder.h"
+#include "freeplay/play_note_non_game.h"
 
 namespace Assets::Scripts::MainMenu {
 
 void registerFreePlayComponents() {
+    InGameMechanics::registerPlayNoteNonGame();
+    InGameMechanics::registerNonGameLevelBuilder();
+    registerGetterNonGame();
     registerInstrumentsGetter();
+    registerCanvasHelper();
 }
 
 }  // namespace Assets::Scripts::MainMenu
