@@ -2,6 +2,7 @@
 
 #include <numeric>
 
+#include "freeplay/instruments_getter.h"
 #include "progress/global_save_load.h"
 
 namespace Assets::Scripts::MainMenu {
@@ -17,8 +18,12 @@ int StartMenu::NextLevel(const std::vector<int32_t>& stars) {
 }
 
 void StartMenu::onStart() {
-    auto progress = (*GlobalSaveLoad::SaveLoad).LoadPlayerProgress();
-    const auto& stars = progress.LevelsStars.items();
+    auto record =
+        std::make_shared<Utils::PlayerProgress>((*GlobalSaveLoad::SaveLoad).LoadPlayerProgress());
+    const auto& stars = record->LevelsStars.items();
+    // The picker sums the record's own ranks list.
+    if (auto* picker = findOneOf<InstrumentsGetter>())
+        picker->Availables = std::shared_ptr<const Utils::IntList>(record, &record->LevelsStars);
     int total = std::accumulate(stars.begin(), stars.end(), 0);
     if (SceneObject* leds = findByName("LevelsLeds"))
         leds->component<Text>().text = std::to_string(total);

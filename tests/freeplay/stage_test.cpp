@@ -199,8 +199,9 @@ TEST_F(FreePlayStage, TheLoaderSurvivesTheLoadBuildsThePickersIdsAndGoes) {
     GetterNonGame::Open({2, 0});
     Ref<SceneObject> loader = findByName("Non Game");
     ASSERT_TRUE(loader);
-    EXPECT_TRUE(stage().runUntil([&] { return !instruments().empty(); }, 1));
-    EXPECT_EQ(stage().runtime().activeSceneName(), "NoGame");
+    EXPECT_TRUE(stage().runUntil(
+        [&] { return stage().runtime().activeSceneName() == "NoGame" && !instruments().empty(); },
+        1));
     auto row = instruments();
     ASSERT_EQ(row.size(), 2u);
     // The shipped templates: 2 is the xylophone, 0 the piano.
