@@ -297,5 +297,18 @@ TEST_F(Picker, OpeningWithNoInstrumentAsksForOneAndStartsNoLoader) {
     EXPECT_THAT(g.Instruments, ElementsAre(-1));
 }
 
+TEST_F(Picker, TheMenusPickerShowsFreePlaysTemplatesInFreePlaysOrder) {
+    fresh();
+    stage().loadScene(0);
+    stage().step();
+    std::vector<std::string> shown;
+    for (auto& t : picker()._instrumentsPrefabs) shown.push_back(t->name());
+    stage().loadScene(2);
+    std::vector<std::string> built;
+    for (auto& t : builder().Prefabs) built.push_back(t->name());
+    EXPECT_EQ(shown.size(), 8u);
+    EXPECT_EQ(shown, built);
+}
+
 }  // namespace
 }  // namespace test
