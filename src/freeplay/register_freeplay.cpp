@@ -5,6 +5,7 @@
 #include "freeplay/instruments_getter.h"
 #include "freeplay/non_game_level_builder.h"
 #include "freeplay/play_note_non_game.h"
+#include "freeplay/scroll_limits.h"
 
 namespace Assets::Scripts::MainMenu {
 
@@ -14,6 +15,7 @@ void registerFreePlayComponents() {
     registerGetterNonGame();
     registerInstrumentsGetter();
     registerCanvasHelper();
+    Utils::registerScrollLimits();
 }
 
 }  // namespace Assets::Scripts::MainMenu

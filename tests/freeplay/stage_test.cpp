@@ -214,6 +214,49 @@ TEST_F(FreePlayStage, TheLoaderSurvivesTheLoadBuildsThePickersIdsAndGoes) {
     EXPECT_EQ(findAllOf<GetterNonGame>().size(), 0u);
 }
 
+TEST_F(FreePlayStage, AWideBandScrollsByItsBarAndStaysWithinReach) {
+    fresh();
+    GetterNonGame::Open({0, 1, 2, 3, 4, 5});
+    ASSERT_TRUE(stage().runUntil([&] { return instruments().size() == 6; }, 1));
+    SceneObject& row = *instruments()[0]->object().parent();
+    ASSERT_EQ(row.name(), "Wide");
+    SceneObject& rail = *findByName("Rail");
+    const Vec2 from = stage().centreOf(rail);
+    stage().step();
+    const float x0 = row.worldPosition().x;
+    // A slide over the keys plays them and leaves the row where it is.
+    stage().down(stage().centreOf(instruments()[1]->Buttons[0]->object()));
+    stage().step();
+    stage().move(stage().centreOf(instruments()[1]->Buttons[3]->object()));
+    stage().step();
+    stage().up(stage().centreOf(instruments()[1]->Buttons[3]->object()));
+    stage().step();
+    EXPECT_EQ(row.worldPosition().x, x0);
+    EXPECT_EQ(AudioPlayer::history().size(), 2u);
+    // A hard drag on the bar stops where the band's right end meets the margin.
+    stage().down(from);
+    for (int i = 1; i <= 10; ++i) {
+        stage().step();
+        stage().move(from - Vec2{400.f * i, 0});
+    }
+    stage().up(from - Vec2{4000, 0});
+    stage().step(2);
+    Vec2 c[4];
+    row.worldCorners(c);
+    const float right = stage().worldToCanvas(c[2]).x;
+    EXPECT_NEAR(right, 1920 - 30, 1);
+    // And back the other way, to the left margin.
+    stage().down(from);
+    for (int i = 1; i <= 10; ++i) {
+        stage().step();
+        stage().move(from + Vec2{400.f * i, 0});
+    }
+    stage().up(from + Vec2{4000, 0});
+    stage().step(2);
+    row.worldCorners(c);
+    EXPECT_NEAR(stage().worldToCanvas(c[0]).x, 30, 1);
+}
+
 TEST_F(FreePlayStage, FreePlayWithoutALoaderBuildsNothingAndItsBackControlReturnsToTheMenu) {
     fresh();
     stage().loadScene(2);
