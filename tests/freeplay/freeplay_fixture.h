@@ -13,6 +13,7 @@
 #include "freeplay/play_note_non_game.h"
 #include "platform/log.h"
 #include "platform/stage.h"
+#include "platform/ui.h"
 
 namespace test {
 
@@ -42,6 +43,8 @@ public:
     std::vector<PlayNoteNonGame*> instruments() { return findAllOf<PlayNoteNonGame>(); }
     // Builds the row of the loaded scene for ids, as the loader does.
     void build(const std::vector<int>& ids);
+    // Every note and sound the stage's audio player was asked to play since fresh().
+    std::vector<AudioPlayer::PlayRecord>& played() { return AudioPlayer::history(); }
     std::vector<std::string> logLines;
 
 private:

@@ -61,13 +61,13 @@ TEST_F(FreePlayStage, ThreeInstrumentsSoundAnOctaveApartPerPlaceAndASemitonePerB
     };
     for (Case c : {Case{0, 0, 0.5f}, Case{1, 0, 1.f}, Case{2, 0, 2.f}, Case{1, 12, 2.f},
                    Case{2, 7, 2.f * std::pow(2.f, 7.f / 12)}}) {
-        AudioPlayer::history().clear();
+        played().clear();
         PlayNoteNonGame& pad = *row[static_cast<size_t>(c.place)];
         stage().down(stage().centreOf(pad.Buttons.at(static_cast<size_t>(c.button))->object()));
         stage().step();
-        ASSERT_EQ(AudioPlayer::history().size(), 1u) << c.place << " " << c.button;
-        EXPECT_FLOAT_EQ(AudioPlayer::history()[0].pitch, c.pitch) << c.place << " " << c.button;
-        EXPECT_EQ(AudioPlayer::history()[0].clip, "piano");
+        ASSERT_EQ(played().size(), 1u) << c.place << " " << c.button;
+        EXPECT_FLOAT_EQ(played()[0].pitch, c.pitch) << c.place << " " << c.button;
+        EXPECT_EQ(played()[0].clip, "piano");
         stage().up(stage().centreOf(pad.Buttons[static_cast<size_t>(c.button)]->object()));
         stage().step();
     }
@@ -150,14 +150,14 @@ TEST_F(FreePlayStage, ButtonsAreOrderedByTheirX) {
     EXPECT_EQ(pad.Buttons[0]->object().name(), "B1");
     EXPECT_EQ(pad.Buttons[1]->object().name(), "B2");
     EXPECT_EQ(pad.Buttons[2]->object().name(), "B0");
-    AudioPlayer::history().clear();
+    played().clear();
     PointerHook& hook = pad.Buttons[0]->object().component<PointerHook>();
     ASSERT_EQ(hook.entries.size(), 1u);
     EXPECT_EQ(hook.entries[0].event, PointerHook::Event::PointerEnter);
     stage().tap(stage().centreOf(pad.Buttons[0]->object()));
     stage().step();
-    ASSERT_EQ(AudioPlayer::history().size(), 1u);
-    EXPECT_FLOAT_EQ(AudioPlayer::history()[0].pitch, 1);  // the leftmost plays note 0
+    ASSERT_EQ(played().size(), 1u);
+    EXPECT_FLOAT_EQ(played()[0].pitch, 1);  // the leftmost plays note 0
 }
 
 TEST_F(FreePlayStage, ASlidingFingerPlaysEveryButtonItEntersAndAgainWhenItComesBack) {
@@ -167,7 +167,7 @@ TEST_F(FreePlayStage, ASlidingFingerPlaysEveryButtonItEntersAndAgainWhenItComesB
     auto at = [&](int k) {
         return stage().centreOf(pad.Buttons.at(static_cast<size_t>(k))->object());
     };
-    AudioPlayer::history().clear();
+    played().clear();
     stage().down(at(0));
     stage().step();
     stage().move(at(1));
@@ -175,22 +175,22 @@ TEST_F(FreePlayStage, ASlidingFingerPlaysEveryButtonItEntersAndAgainWhenItComesB
     stage().move(at(2));
     stage().step();
     std::vector<float> pitches;
-    for (auto& r : AudioPlayer::history()) pitches.push_back(r.pitch);
+    for (auto& r : played()) pitches.push_back(r.pitch);
     EXPECT_THAT(pitches, ElementsAre(1.f, std::pow(2.f, 1.f / 12), std::pow(2.f, 2.f / 12)));
     // Moving within a button plays nothing more; coming back plays it again.
     stage().move(at(2) + Vec2{3, 0});
     stage().step();
-    EXPECT_EQ(AudioPlayer::history().size(), 3u);
+    EXPECT_EQ(played().size(), 3u);
     stage().move(at(1));
     stage().step();
-    ASSERT_EQ(AudioPlayer::history().size(), 4u);
-    EXPECT_FLOAT_EQ(AudioPlayer::history()[3].pitch, std::pow(2.f, 1.f / 12));
+    ASSERT_EQ(played().size(), 4u);
+    EXPECT_FLOAT_EQ(played()[3].pitch, std::pow(2.f, 1.f / 12));
     stage().up(at(1));
     stage().step();
     // A pointer that is not down plays nothing.
     stage().move(at(3));
     stage().step();
-    EXPECT_EQ(AudioPlayer::history().size(), 4u);
+    EXPECT_EQ(played().size(), 4u);
 }
 
 TEST_F(FreePlayStage, TheLoaderSurvivesTheLoadBuildsThePickersIdsAndGoes) {
@@ -232,7 +232,7 @@ TEST_F(FreePlayStage, AWideBandScrollsByItsBarAndStaysWithinReach) {
     stage().up(stage().centreOf(instruments()[1]->Buttons[3]->object()));
     stage().step();
     EXPECT_EQ(row.worldPosition().x, x0);
-    EXPECT_EQ(AudioPlayer::history().size(), 2u);
+    EXPECT_EQ(played().size(), 2u);
     // A hard drag on the bar stops where the band's right end meets the margin.
     stage().down(from);
     for (int i = 1; i <= 10; ++i) {
