@@ -111,6 +111,11 @@ TEST_F(Picker, ALockedInstrumentShowsItsLabelAndRefusesWithThePopup) {
     EXPECT_TRUE(popup()->activeSelf());
     EXPECT_EQ(popupText(), "You need 20 more leds.");
     EXPECT_THAT(g.Instruments, ElementsAre(-1, -1));
+    // Each message replaces the one before.
+    g.OpenNonGame();
+    EXPECT_EQ(popupText(), "Add at least one instrument.");
+    g.AddInstrument();
+    EXPECT_EQ(popupText(), "You need 20 more leds.");
     // The popup's own control hides it.
     stage().step();
     stage().tap(stage().centreOf(popup()->child("Box").child("Ok")));
