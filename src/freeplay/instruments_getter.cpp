@@ -42,9 +42,16 @@ void InstrumentsGetter::onStart() {
     ShowInstrument();
 }
 
+SceneObject& InstrumentsGetter::ShownTemplate() const {
+    if (_curInstrument < 0 || _curInstrument >= static_cast<int>(_instrumentsPrefabs.size()))
+        throw MissingPart(object().path() + ": no instrument template " +
+                          std::to_string(_curInstrument));
+    return *_instrumentsPrefabs[static_cast<size_t>(_curInstrument)];
+}
+
 void InstrumentsGetter::ShowInstrument() {
     for (auto& t : _instrumentsPrefabs) t->component<GroupFade>().alpha = 0;
-    SceneObject& shown = *_instrumentsPrefabs.at(static_cast<size_t>(_curInstrument));
+    SceneObject& shown = ShownTemplate();
     shown.component<GroupFade>().alpha = 1;
     const long long needed = static_cast<long long>(_curInstrument) * InstrumentsMultiplier;
     _locked = LedTotal() < needed;
@@ -92,7 +99,7 @@ Sequence InstrumentsGetter::AddCurrentInstrument() {
     if (slot >= static_cast<int>(Instruments.size())) co_return;
     _cntr = slot;
 
-    SceneObject& shownTemplate = *_instrumentsPrefabs.at(static_cast<size_t>(_curInstrument));
+    SceneObject& shownTemplate = ShownTemplate();
     SceneObject& made = Runtime::current().instantiate(shownTemplate, shownTemplate.parent(), true);
     Ref<SceneObject> copy = &made;
     Ref<SceneObject> block = row.childAt(slot);
@@ -111,8 +118,7 @@ Sequence InstrumentsGetter::AddCurrentInstrument() {
         timer += frameTime();
         c->setLocalScale(lerp(c->localScale(), Vec3{s, s, s}, timer));
         // The flight starts from whichever template is shown now, so paging moves its start.
-        const Vec2 from =
-            _instrumentsPrefabs.at(static_cast<size_t>(_curInstrument))->worldPosition().xy();
+        const Vec2 from = ShownTemplate().worldPosition().xy();
         placeAt(*c, lerp(from, b->worldPosition().xy(), timer));
         co_await nextFrame();
     } while (timer < 1);

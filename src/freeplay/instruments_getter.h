@@ -48,6 +48,7 @@ public:
     long long LedTotal() const;
 
 private:
+    platform::SceneObject& ShownTemplate() const;
     void ShowInstrument();
     void SetCounter();
     void SetLastImage(platform::SceneObject& block, int i);

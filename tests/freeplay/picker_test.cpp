@@ -302,6 +302,23 @@ TEST_F(Picker, OpeningWithNoInstrumentAsksForOneAndStartsNoLoader) {
     EXPECT_THAT(g.Instruments, ElementsAre(-1));
 }
 
+TEST_F(Picker, APickerWithoutItsTemplatesLogsWhatIsMissingAndTheMenuGoesOn) {
+    // A bare picker object, as a menu may hold before its panel is filled in.
+    fresh().loadJson(Json::parse(R"({"objects": [{"name": "Canvas",
+        "components": [{"type": "Canvas"}],
+        "children": [{"name": "Bare",
+            "components": [{"type": "GroupFade"}, {"type": "InstrumentsGetter"}],
+            "children": [{"name": "Locked", "children": [{"name": "Text"}]}, {"name": "Cntr"}]}]}]})"));
+    stage().step();
+    InstrumentsGetter& g = picker();
+    // As the scene's controls call them: a missing part stops the call and is logged.
+    for (const char* op : {"Right", "Left", "Appear", "AddInstrument", "OpenNonGame", "DisAppear"})
+        stage().runtime().guarded([&] { callOperation(g, op); });
+    stage().runFor(0.5f);
+    EXPECT_THAT(logLines, ::testing::Contains(HasSubstr("no instrument template 0")));
+    EXPECT_THAT(logLines, ::testing::Contains(HasSubstr("Locked/Text: no component Text")));
+}
+
 TEST_F(Picker, TheMenusPickerShowsFreePlaysTemplatesInFreePlaysOrder) {
     fresh();
     stage().loadScene(0);
