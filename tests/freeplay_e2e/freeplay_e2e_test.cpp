@@ -139,7 +139,9 @@ TEST(FreePlayEndToEnd, FromTheMenuPickTwoInstrumentsPlayBothAndComeBack) {
     const std::string common = "--headless --seed 1 --data-dir " + dir.path;
 
     auto menu = dumpAfter(common, "", 5, dir.path, "menu");
+    // The menu's control that opens the picker, straight or through the menu's dialogs.
     auto appear = e2e::findControl(menu, "InstrumentsGetter.Appear");
+    if (!appear) appear = e2e::findControl(menu, "MenuDialogs.OpenPicker");
     ASSERT_TRUE(appear);
     std::string script = tap(0.3, *appear);
     auto picker = dumpAfter(common, script, 60, dir.path, "picker");
@@ -190,7 +192,8 @@ TEST(FreePlayEndToEnd, FromTheMenuPickTwoInstrumentsPlayBothAndComeBack) {
     }
     // Back in the menu, with its picker closed again.
     auto end = e2e::readUiDump(dir.path + "/end.json");
-    EXPECT_TRUE(e2e::findControl(end, "InstrumentsGetter.Appear"));
+    EXPECT_TRUE(e2e::findControl(end, "InstrumentsGetter.Appear") ||
+                e2e::findControl(end, "MenuDialogs.OpenPicker"));
     EXPECT_FALSE(e2e::findControl(end, "NonGameLevelBuilder.MainMenu"));
 }
 
