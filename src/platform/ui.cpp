@@ -172,15 +172,9 @@ void PointerHook::onPointer(const PointerEvent& ev) {
 
 // ---- AudioPlayer
 
-std::vector<AudioPlayer::PlayRecord>& AudioPlayer::history() {
-    static std::vector<PlayRecord> h;
-    return h;
-}
-
 void AudioPlayer::play() {
     Runtime& rt = Runtime::current();
     if (voice_ < 0) voice_ = rt.audio().newVoice();
-    history().push_back({clip ? clip->name : "", pitch, rt.time(), false});
     if (clip)
         rt.audio().play(voice_, clip, pitch);
     else
@@ -188,9 +182,7 @@ void AudioPlayer::play() {
 }
 
 void AudioPlayer::playOverlay(const ClipPtr& c) {
-    Runtime& rt = Runtime::current();
-    history().push_back({c ? c->name : "", pitch, rt.time(), true});
-    if (c) rt.audio().playOverlay(c, pitch);
+    if (c) Runtime::current().audio().playOverlay(c, pitch);
 }
 
 void AudioPlayer::stop() {

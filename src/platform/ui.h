@@ -130,15 +130,6 @@ public:
     void stop();
     bool isPlaying() const;
 
-    // What the player was asked to play, for tests: clip name, pitch and game time.
-    struct PlayRecord {
-        std::string clip;
-        float pitch;
-        double time;
-        bool overlay;
-    };
-    static std::vector<PlayRecord>& history();
-
     void onDestroy() override;
 
 private:
