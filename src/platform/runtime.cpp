@@ -251,19 +251,22 @@ void Runtime::objectActivated(SceneObject& obj) {
 }
 
 void Runtime::runCreate(SceneObject& tree) {
-    tree.visit(
-        [&](SceneObject& o) {
-            if (!o.alive()) return;
-            for (size_t i = 0; i < o.components().size(); ++i) {
-                Component* c = o.components()[i].get();
-                if (!c->created_) {
-                    c->created_ = true;
-                    guarded([&] { c->onCreate(); });
-                }
-                if (!c->started_) pendingStart_.emplace_back(c);
+    // The objects are listed before any hook runs: a creation hook may re-parent its object (keep
+    // it alive), and a walk over the live child lists would then skip the next sibling.
+    std::vector<Ref<SceneObject>> objects;
+    tree.visit([&](SceneObject& o) { objects.emplace_back(&o); }, false);
+    for (auto& r : objects) {
+        SceneObject* o = r.get();
+        if (!o || !o->activeInHierarchy()) continue;
+        for (size_t i = 0; i < o->components().size(); ++i) {
+            Component* c = o->components()[i].get();
+            if (!c->created_) {
+                c->created_ = true;
+                guarded([&] { c->onCreate(); });
             }
-        },
-        false);
+            if (!c->started_) pendingStart_.emplace_back(c);
+        }
+    }
 }
 
 namespace {

@@ -199,6 +199,19 @@ TEST_F(Scenes, AsyncLoadReportsDoneSomeFramesLaterWithTheSceneInPlace) {
     EXPECT_NE(findByName("SecondOnly"), nullptr);
 }
 
+TEST_F(Scenes, AChildKeptAliveAtCreationLeavesItsSiblingsToBeCreatedAndStarted) {
+    stage.loadJson(Json::parse(R"({"objects": [{"name": "Parent", "children": [
+        {"name": "Kept", "components": [{"type": "Keeper"}, {"type": "Probe"}]},
+        {"name": "Next", "components": [{"type": "Probe"}]},
+        {"name": "Last", "components": [{"type": "Probe"}]}]}]})"));
+    stage.step();
+    EXPECT_THAT(journal(), testing::IsSupersetOf({"create Kept", "create Next", "create Last",
+                                                  "start Kept", "start Next", "start Last"}));
+    ASSERT_NE(findByName("Next"), nullptr);
+    EXPECT_EQ(findByName("Next")->parent()->name(), "Parent");
+    EXPECT_EQ(findByName("Kept")->parent(), nullptr);
+}
+
 TEST_F(Scenes, QuitIsAFlagTheAppReads) {
     EXPECT_FALSE(stage.runtime().quitRequested());
     stage.runtime().quit();
