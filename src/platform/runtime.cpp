@@ -459,6 +459,8 @@ void Runtime::loadSceneNow(int buildIndex) {
     for (auto& r : built) roots_.push_back(std::move(r));
     size_t first = roots_.size() - built.size();
     for (size_t i = first; i < roots_.size(); ++i) runCreate(*roots_[i]);
+    // A load lands after the frame's layout pass; the next picture must not show it unlaid.
+    layout();
 }
 
 void Runtime::loadSceneFromJson(const Json& doc, const std::string& name) {
@@ -470,6 +472,7 @@ void Runtime::loadSceneFromJson(const Json& doc, const std::string& name) {
     size_t first = roots_.size();
     for (auto& r : built) roots_.push_back(std::move(r));
     for (size_t i = first; i < roots_.size(); ++i) runCreate(*roots_[i]);
+    layout();
 }
 
 void Runtime::unloadScene() {

@@ -166,7 +166,9 @@ protected:
     static StageOptions options() {
         StageOptions o;
         o.assetDir = ECHOBAND_TEST_DATA;
-        o.scenes = {{"First", "scenes/first.json"}, {"Second", "scenes/second.json"}};
+        o.scenes = {{"First", "scenes/first.json"},
+                    {"Second", "scenes/second.json"},
+                    {"Laid", "scenes/laid.json"}};
         return o;
     }
     Stage stage{options()};
@@ -210,6 +212,18 @@ TEST_F(Scenes, AChildKeptAliveAtCreationLeavesItsSiblingsToBeCreatedAndStarted) 
     ASSERT_NE(findByName("Next"), nullptr);
     EXPECT_EQ(findByName("Next")->parent()->name(), "Parent");
     EXPECT_EQ(findByName("Kept")->parent(), nullptr);
+}
+
+TEST_F(Scenes, TheFrameInWhichALoadLandsEndsLaidOut) {
+    stage.runtime().setScreenSize({960, 540});
+    stage.loadScene(0);
+    stage.runtime().loadScene(2);
+    stage.step();  // the load lands at the end of this frame; what is drawn next must be laid out
+    SceneObject& canvas = *findByName("Canvas");
+    EXPECT_FLOAT_EQ(canvas.localScale().x, 0.5f);
+    SceneObject& a = *findByName("A");
+    SceneObject& b = *findByName("B");
+    EXPECT_FLOAT_EQ(b.localPosition().x - a.localPosition().x, 110);
 }
 
 TEST_F(Scenes, QuitIsAFlagTheAppReads) {
