@@ -30,6 +30,12 @@ public:
         co_await until([this] { return gate; });
         note("gated open");
     }
+    // The natural form of a wait on shared state: the lambda captures by value inside co_await.
+    Sequence GatedBy(std::shared_ptr<bool> open) {
+        note("shared first");
+        co_await until([open] { return *open; });
+        note("shared open");
+    }
     Sequence Forever() {
         for (;;) {
             note("tick");
@@ -85,6 +91,18 @@ TEST_F(Sequences, UntilResumesInTheFirstFrameThatFindsTheConditionTrue) {
     w->gate = true;
     stage.step();
     EXPECT_THAT(w->steps, ElementsAre("gated first@1", "gated open@5"));
+}
+
+TEST_F(Sequences, UntilKeepsACapturedValueAliveExactlyOnceAcrossTheWait) {
+    auto open = std::make_shared<bool>(false);
+    w->startSequence(w->GatedBy(open));
+    stage.step(2);
+    EXPECT_EQ(open.use_count(), 3);  // the test, the sequence's parameter, the condition
+    *open = true;
+    stage.step(2);
+    EXPECT_THAT(w->steps, ElementsAre("shared first@1", "shared open@4"));
+    EXPECT_EQ(stage.runtime().runningSequences(*w), 0);
+    EXPECT_EQ(open.use_count(), 1);
 }
 
 TEST_F(Sequences, StopAllEndsEveryRunningSequenceOfThatComponentOnly) {
