@@ -160,12 +160,15 @@ SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer, SdlRenderOptions opti
         SDL_DestroyTexture(probe);
     }
     if (!premultiplied_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    const Uint32 white[9] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
+    white_ = upload(white, 3, 3, 3 * 4);
 }
 
 SdlRenderBackend::~SdlRenderBackend() {
     sprites_.reset();
     texts_.reset();
     for (FontSlot& slot : fonts_) TTF_CloseFont(slot.font);
+    if (white_) SDL_DestroyTexture(white_);
     if (ttfStarted_) TTF_Quit();
 }
 
@@ -460,21 +463,23 @@ void SdlRenderBackend::drawFill(const Quad& quad, Color color) {
     SDL_Color full = vertexColor(Color{color.r, color.g, color.b, color.a * coverage});
     SDL_Color none = vertexColor(Color{color.r, color.g, color.b, 0});
     SDL_Vertex vertex[8] = {
-        {at(-0.5f, -0.5f), none, {0, 0}},
-        {at(w + 0.5f, -0.5f), none, {0, 0}},
-        {at(w + 0.5f, h + 0.5f), none, {0, 0}},
-        {at(-0.5f, h + 0.5f), none, {0, 0}},
-        {at(sx, sy), full, {0, 0}},
-        {at(w - sx, sy), full, {0, 0}},
-        {at(w - sx, h - sy), full, {0, 0}},
-        {at(sx, h - sy), full, {0, 0}},
+        {at(-0.5f, -0.5f), none, {0.5f, 0.5f}},
+        {at(w + 0.5f, -0.5f), none, {0.5f, 0.5f}},
+        {at(w + 0.5f, h + 0.5f), none, {0.5f, 0.5f}},
+        {at(-0.5f, h + 0.5f), none, {0.5f, 0.5f}},
+        {at(sx, sy), full, {0.5f, 0.5f}},
+        {at(w - sx, sy), full, {0.5f, 0.5f}},
+        {at(w - sx, h - sy), full, {0.5f, 0.5f}},
+        {at(sx, h - sy), full, {0.5f, 0.5f}},
     };
     static const int kIndex[30] = {
         4, 5, 6, 4, 6, 7,                    // inner
         0, 1, 5, 0, 5, 4, 1, 2, 6, 1, 6, 5,  // top, right
         2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7,  // bottom, left
     };
-    SDL_RenderGeometry(renderer_, nullptr, vertex, 8, kIndex, 30);
+    // Sampling the middle of a white texture keeps fills in the same pipeline as sprites and
+    // texts, so a software GL driver compiles one fragment program instead of two.
+    SDL_RenderGeometry(renderer_, white_, vertex, 8, kIndex, 30);
 }
 
 // ---- text --------------------------------------------------------------------------------------

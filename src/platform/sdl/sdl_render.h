@@ -104,6 +104,7 @@ private:
     bool premultiplied_ = false;    // textures hold premultiplied alpha
     bool ttfStarted_ = false;
     RasterCache disk_;
+    SDL_Texture* white_ = nullptr;  // fills sample its middle
     // Raster sizes an SVG was first asked at; one asked at another size draws in coarser steps.
     struct FirstSize {
         int w = 0, h = 0;
