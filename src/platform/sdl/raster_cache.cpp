@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kMagic[8] = {'E', 'B', 'R', 'A', 'S', 'T', '0', '1'};
+constexpr char kMagic[8] = {'E', 'B', 'R', 'A', 'S', 'T', '0', '2'};
 
 std::uint64_t fnv1a(const std::string& s) {
     std::uint64_t h = 1469598103934665603ull;

@@ -27,6 +27,9 @@ namespace {
 // Every texture carries one transparent texel around its content, so that linear filtering fades
 // a rotated or fractional edge over one pixel instead of cutting it hard.
 constexpr int kPad = 1;
+// Bytes R, G, B, A in memory: what GL takes as RGBA bytes, so an upload is a copy, not a swizzle.
+// Alpha is the top byte of a texel either way, which the premultiplying relies on.
+constexpr Uint32 kTexelFormat = SDL_PIXELFORMAT_ABGR8888;
 constexpr std::size_t kMaxFonts = 16;
 constexpr int kMaxFontPixels = 1024;
 
@@ -296,7 +299,7 @@ void SdlRenderBackend::applyClip() {
 
 SDL_Texture* SdlRenderBackend::upload(const void* texels, int w, int h, int pitchBytes) {
     SDL_Texture* texture =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+        SDL_CreateTexture(renderer_, kTexelFormat, SDL_TEXTUREACCESS_STATIC, w, h);
     if (texture) {
         SDL_UpdateTexture(texture, nullptr, texels, pitchBytes);
         SDL_SetTextureBlendMode(texture, static_cast<SDL_BlendMode>(blendMode_));
@@ -309,7 +312,7 @@ SDL_Texture* SdlRenderBackend::makeTexture(SDL_Surface* content, const std::stri
                                            int width, int height) {
     int w = content->w, h = content->h;
     SDL_Surface* padded =
-        SDL_CreateRGBSurfaceWithFormat(0, w + 2 * kPad, h + 2 * kPad, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_CreateRGBSurfaceWithFormat(0, w + 2 * kPad, h + 2 * kPad, 32, kTexelFormat);
     if (!padded) return nullptr;
     SDL_FillRect(padded, nullptr, 0);
     SDL_SetSurfaceBlendMode(content, SDL_BLENDMODE_NONE);
