@@ -163,6 +163,10 @@ SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer, SdlRenderOptions opti
         SDL_DestroyTexture(probe);
     }
     if (!premultiplied_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo gl{};
+    if (SDL_GetRendererInfo(renderer_, &gl) == 0 && gl.name &&
+        std::string_view(gl.name).find("opengl") == 0)
+        glFlush_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
     const Uint32 white[9] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
     white_ = upload(white, 3, 3, 3 * 4);
 }
@@ -230,6 +234,9 @@ void SdlRenderBackend::present() {
         inFrame_ = false;
     }
     SDL_RenderPresent(renderer_);
+    // An offscreen window's swap does not flush, so without this a GL driver keeps every frame's
+    // commands and buffers queued and memory grows frame by frame.
+    if (glFlush_) glFlush_();
 }
 
 bool SdlRenderBackend::saveScreenshot(const std::string& pngPath, std::string* error) {

@@ -105,6 +105,7 @@ private:
     bool ttfStarted_ = false;
     RasterCache disk_;
     SDL_Texture* white_ = nullptr;  // fills sample its middle
+    void (*glFlush_)() = nullptr;   // the GL driver's flush, where the renderer draws with GL
     // Raster sizes an SVG was first asked at; one asked at another size draws in coarser steps.
     struct FirstSize {
         int w = 0, h = 0;
