@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/game.h"
-#include "level/play_verse.h"
+#include "level/level_displays.h"
 #include "platform/render_backend.h"
 #include "platform/stage.h"
 #include "platform/ui.h"
@@ -13,7 +13,8 @@
 namespace {
 
 using namespace platform;
-using Assets::Scripts::InGameMechanics::PlayVerse;
+using Assets::Scripts::Utils::Signal;
+using Assets::Scripts::Utils::TimeRank;
 
 constexpr float kFrame = 1.f / 60;
 
@@ -48,9 +49,17 @@ BENCHMARK(MenuFrame)->Unit(benchmark::kMicrosecond);
 
 // The level's two phases are measured apart: each restarts the level (outside the timing) when
 // the phase it measures is over, so no iteration measures a finished level.
+// The demonstration spins the signal; the player's turn drains the time allowance.
 bool demonstrating() {
-    PlayVerse* verse = findOneOf<PlayVerse>();
-    return verse && verse->_playing;
+    Signal* signal = findOneOf<Signal>();
+    return signal && signal->_signaling;
+}
+bool playersTurn() {
+    TimeRank* rank = findOneOf<TimeRank>();
+    return rank && rank->runningDrains() > 0;
+}
+bool inPhase(bool demonstration) {
+    return demonstration ? demonstrating() : playersTurn();
 }
 
 void LevelFrame(benchmark::State& state, int level, bool demonstration) {
@@ -60,11 +69,11 @@ void LevelFrame(benchmark::State& state, int level, bool demonstration) {
         // Into the phase: the demonstration starts 1.2 s in; the player's turn after it.
         g.stage->runFor(1.5f);
         if (!demonstration)
-            while (demonstrating()) g.stage->runFor(kFrame);
+            while (!playersTurn()) g.stage->runFor(kFrame);
     };
     restart();
     for (auto _ : state) {
-        if (demonstrating() != demonstration) {
+        if (!inPhase(demonstration)) {
             state.PauseTiming();
             restart();
             state.ResumeTiming();
