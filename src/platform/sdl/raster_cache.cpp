@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,7 +61,7 @@ std::string RasterCache::fileFor(const std::string& k) const {
 }
 
 bool RasterCache::load(const std::string& path, int width, int height, int variant,
-                       std::vector<std::uint32_t>* texels, int* w, int* h) const {
+                       const BeginFn& begin, const RowsFn& rows) const {
     if (!enabled()) return false;
     std::string k = key(path, width, height, variant);
     if (k.empty()) return false;
@@ -76,15 +77,19 @@ bool RasterCache::load(const std::string& path, int width, int height, int varia
         // The whole key is compared, so two keys that share a file name never mix.
         ok = std::fread(stored.data(), 1, stored.size(), f) == stored.size() && stored == k;
     }
+    ok = ok && begin(head.w, head.h);
     if (ok) {
-        texels->resize(static_cast<size_t>(head.w) * static_cast<size_t>(head.h));
-        ok = std::fread(texels->data(), sizeof(std::uint32_t), texels->size(), f) == texels->size();
+        const int band = std::max(1, (64 * 1024) / head.w);
+        std::vector<std::uint32_t> buffer(static_cast<size_t>(band) * static_cast<size_t>(head.w));
+        for (int y = 0; ok && y < head.h; y += band) {
+            int n = std::min(band, head.h - y);
+            size_t count = static_cast<size_t>(n) * static_cast<size_t>(head.w);
+            ok = std::fread(buffer.data(), sizeof(std::uint32_t), count, f) == count &&
+                 rows(buffer.data(), y, n);
+        }
     }
     std::fclose(f);
-    if (!ok) return false;
-    *w = head.w;
-    *h = head.h;
-    return true;
+    return ok;
 }
 
 void RasterCache::store(const std::string& path, int width, int height, int variant,

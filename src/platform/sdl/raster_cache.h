@@ -3,6 +3,7 @@
 // SVG again. An entry holds the texels ready for upload, keyed by the art file's path, size and
 // modification time and the raster's size, so an edited file is rasterised afresh.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,14 @@ public:
 
     bool enabled() const { return !dir_.empty(); }
 
-    // The texels of the raster of `path` at width x height (the stored size, w x h, comes back
-    // in *w and *h); false when there is no valid entry. `variant` tells apart rasters prepared
-    // differently (e.g. premultiplied or not).
-    bool load(const std::string& path, int width, int height, int variant,
-              std::vector<std::uint32_t>* texels, int* w, int* h) const;
+    // Reads the raster of `path` at width x height, if one is stored: `begin` gets its size
+    // (w x h texels) and may refuse it, then `rows` gets it a band of rows at a time, so no copy
+    // of the whole raster is ever held. False when there is no valid entry or a callback refused.
+    // `variant` tells apart rasters prepared differently (e.g. premultiplied or not).
+    using BeginFn = std::function<bool(int w, int h)>;
+    using RowsFn = std::function<bool(const std::uint32_t* texels, int y, int rows)>;
+    bool load(const std::string& path, int width, int height, int variant, const BeginFn& begin,
+              const RowsFn& rows) const;
     // Stores an entry; a failure only means the next start rasterises again.
     void store(const std::string& path, int width, int height, int variant,
                const std::uint32_t* texels, int w, int h, int pitchBytes) const;

@@ -376,16 +376,28 @@ const SdlRenderBackend::CachedTexture* SdlRenderBackend::spriteTexture(const std
     if (logged_.count(path)) return nullptr;
 
     if (width > 0 && disk_.enabled()) {
+        SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
-        if (disk_.load(path, width, height, premultiplied_ ? 1 : 0, &diskTexels_, &w, &h)) {
-            if (SDL_Texture* texture = upload(diskTexels_.data(), w, h, w * 4)) {
-                ++stats_.spriteRasters;
-                const CachedTexture* added =
-                    sprites_->insert(key_, CachedTexture{texture, w - 2 * kPad, h - 2 * kPad});
-                stats_.spriteBytes = sprites_->bytes();
-                return added;
-            }
+        auto begin = [&](int tw, int th) {
+            w = tw;
+            h = th;
+            texture = SDL_CreateTexture(renderer_, kTexelFormat, SDL_TEXTUREACCESS_STATIC, w, h);
+            return texture != nullptr;
+        };
+        auto rows = [&](const std::uint32_t* texels, int y, int n) {
+            SDL_Rect band{0, y, w, n};
+            return SDL_UpdateTexture(texture, &band, texels, w * 4) == 0;
+        };
+        if (disk_.load(path, width, height, premultiplied_ ? 1 : 0, begin, rows)) {
+            SDL_SetTextureBlendMode(texture, static_cast<SDL_BlendMode>(blendMode_));
+            SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+            ++stats_.spriteRasters;
+            const CachedTexture* added =
+                sprites_->insert(key_, CachedTexture{texture, w - 2 * kPad, h - 2 * kPad});
+            stats_.spriteBytes = sprites_->bytes();
+            return added;
         }
+        if (texture) SDL_DestroyTexture(texture);
     }
 
     SDL_Surface* surface = nullptr;

@@ -118,7 +118,6 @@ private:
     bool clipEmpty_ = false;
     std::string line_;  // scratch: one text line, null-terminated for SDL2_ttf
     std::string key_;   // scratch: cache key, reused so a cache hit allocates nothing
-    std::vector<std::uint32_t> diskTexels_;  // scratch: a raster read from disk
     Stats stats_;
 };
 
