@@ -74,6 +74,9 @@ void Runtime::collectActive(std::vector<Ref<Component>>& out) {
 }
 
 void Runtime::step(float dt, const RawInput& raw) {
+    // The sound of the frame just gone is rendered before this frame starts any, so a recording
+    // places each sound at the game time that started it, never before the tap behind it.
+    audio_->advance(dt);
     inFrame_ = true;
     frameTime_ = dt;
     time_ += dt;
@@ -105,7 +108,6 @@ void Runtime::step(float dt, const RawInput& raw) {
     applySceneRequest();
     compactScheduled(false);
     graveyard_.clear();
-    audio_->advance(dt);
 }
 
 void Runtime::layout() {
