@@ -21,11 +21,4 @@ void PopupClose::Close() {
     object().setActive(false);
 }
 
-void registerCanvasHelper() {
-    registerComponent<CanvasHelper>("CanvasHelper")
-        .field("Helper", &CanvasHelper::Helper)
-        .operation("RecieveMassage", &CanvasHelper::RecieveMassage);
-    registerComponent<PopupClose>("PopupClose").operation("Close", &PopupClose::Close);
-}
-
 }  // namespace Assets::Scripts::MainMenu

@@ -17,14 +17,25 @@ public:
 
     void onCreate() override;
     void RecieveMassage(const std::string& msg);
+
+    static void describe(auto& d) {
+        d.name("CanvasHelper");
+        ECHO_FIELD(d, Helper);
+        ECHO_STATE(d, _myTransform);
+        ECHO_STATE(d, _texter);
+        ECHO_OPERATION(d, RecieveMassage);
+    }
 };
 
 // The popup's own close control: hides the object it sits on.
 class PopupClose : public platform::Component {
 public:
     void Close();
-};
 
-void registerCanvasHelper();
+    static void describe(auto& d) {
+        d.name("PopupClose");
+        ECHO_OPERATION(d, Close);
+    }
+};
 
 }  // namespace Assets::Scripts::MainMenu

@@ -37,10 +37,4 @@ Sequence GetterNonGame::BuildNonGame() {
     builder.Initialize();
 }
 
-void registerGetterNonGame() {
-    registerComponent<GetterNonGame>("GetterNonGame")
-        .field("Instruments", &GetterNonGame::Instruments)
-        .operation("Init", &GetterNonGame::Init);
-}
-
 }  // namespace Assets::Scripts::MainMenu

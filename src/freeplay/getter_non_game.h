@@ -20,8 +20,13 @@ public:
 
 private:
     platform::Sequence BuildNonGame();
-};
 
-void registerGetterNonGame();
+public:
+    static void describe(auto& d) {
+        d.name("GetterNonGame");
+        ECHO_FIELD(d, Instruments);
+        ECHO_OPERATION(d, Init);
+    }
+};
 
 }  // namespace Assets::Scripts::MainMenu

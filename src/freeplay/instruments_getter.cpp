@@ -242,16 +242,4 @@ void InstrumentsGetter::OpenNonGame() {
     GetterNonGame::Open(Instruments);
 }
 
-void registerInstrumentsGetter() {
-    registerComponent<InstrumentsGetter>("InstrumentsGetter")
-        .field("Block", &InstrumentsGetter::Block)
-        .operation("Right", &InstrumentsGetter::Right)
-        .operation("Left", &InstrumentsGetter::Left)
-        .operation("AddInstrument", &InstrumentsGetter::AddInstrument)
-        .operation("Appear", &InstrumentsGetter::Appear)
-        .operation("DisAppear", &InstrumentsGetter::DisAppear)
-        .operation("OpenNonGame", &InstrumentsGetter::OpenNonGame)
-        .operation("RemoveInstrument", &InstrumentsGetter::RemoveInstrument);
-}
-
 }  // namespace Assets::Scripts::MainMenu

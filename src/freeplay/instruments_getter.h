@@ -56,8 +56,32 @@ private:
     platform::Sequence DestroyChild(int id);
     platform::Sequence ChangeAppearance(bool b);
     void Message(const std::string& msg);
-};
 
-void registerInstrumentsGetter();
+public:
+    static void describe(auto& d) {
+        d.name("InstrumentsGetter");
+        ECHO_FIELD(d, Block);
+        // Filled by the picker, or handed over by the level pages at their start.
+        ECHO_STATE(d, Instruments);
+        ECHO_STATE(d, Availables);
+        ECHO_STATE(d, _instrumentsPrefabs);
+        ECHO_STATE(d, _curInstrument);
+        ECHO_STATE(d, _locked);
+        ECHO_STATE(d, _cntrSet);
+        ECHO_STATE(d, _myTransform);
+        ECHO_STATE(d, _counter);
+        ECHO_STATE(d, _canvasGroup);
+        ECHO_STATE(d, _lock);
+        ECHO_STATE(d, _cntr);
+        ECHO_STATE(d, _handedOver);
+        ECHO_OPERATION(d, Right);
+        ECHO_OPERATION(d, Left);
+        ECHO_OPERATION(d, AddInstrument);
+        ECHO_OPERATION(d, Appear);
+        ECHO_OPERATION(d, DisAppear);
+        ECHO_OPERATION(d, OpenNonGame);
+        ECHO_OPERATION(d, RemoveInstrument);
+    }
+};
 
 }  // namespace Assets::Scripts::MainMenu

@@ -76,11 +76,4 @@ void NonGameLevelBuilder::MainMenu() {
     Runtime::current().loadScene(0);
 }
 
-void registerNonGameLevelBuilder() {
-    registerComponent<NonGameLevelBuilder>("NonGameLevelBuilder")
-        .field("Prefabs", &NonGameLevelBuilder::Prefabs)
-        .operation("Initialize", &NonGameLevelBuilder::Initialize)
-        .operation("MainMenu", &NonGameLevelBuilder::MainMenu);
-}
-
 }  // namespace Assets::Scripts::InGameMechanics

@@ -25,8 +25,17 @@ public:
 
     // The build's debug line: W, two blanks, R, " => " and W / R.
     static std::string WidthLine(int W, float R);
-};
 
-void registerNonGameLevelBuilder();
+    static void describe(auto& d) {
+        d.name("NonGameLevelBuilder");
+        ECHO_FIELD(d, Prefabs);
+        // Handed over by the loader, or made by the build.
+        ECHO_STATE(d, InstrumentsWanted);
+        ECHO_STATE(d, _instruments);
+        ECHO_STATE(d, _contenter);
+        ECHO_OPERATION(d, Initialize);
+        ECHO_OPERATION(d, MainMenu);
+    }
+};
 
 }  // namespace Assets::Scripts::InGameMechanics

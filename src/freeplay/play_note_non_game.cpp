@@ -37,12 +37,4 @@ void PlayNoteNonGame::PlayThisNote(int id) {
     audio.play();
 }
 
-void registerPlayNoteNonGame() {
-    registerComponent<PlayNoteNonGame>("PlayNoteNonGame")
-        .field("Presed", &PlayNoteNonGame::Presed)
-        .field("Clip", &PlayNoteNonGame::Clip)
-        .field("Size", &PlayNoteNonGame::Size)
-        .operation("Initialize", &PlayNoteNonGame::Initialize);
-}
-
 }  // namespace Assets::Scripts::InGameMechanics

@@ -27,8 +27,21 @@ public:
 
 private:
     void PlayThisNote(int id);
-};
 
-void registerPlayNoteNonGame();
+public:
+    static void describe(auto& d) {
+        d.name("PlayNoteNonGame");
+        d.template enumeration<InstrumentSize>({{"Small", 0}, {"Medium", 1}, {"Big", 2}});
+        ECHO_FIELD(d, Presed);
+        ECHO_FIELD(d, Clip);
+        ECHO_FIELD(d, Size);
+        // Set by the builder and by Initialize.
+        ECHO_STATE(d, Buttons);
+        ECHO_STATE(d, Id);
+        ECHO_STATE(d, _audioSource);
+        ECHO_STATE(d, _myTransform);
+        ECHO_OPERATION(d, Initialize);
+    }
+};
 
 }  // namespace Assets::Scripts::InGameMechanics

@@ -10,12 +10,9 @@
 namespace Assets::Scripts::MainMenu {
 
 void registerFreePlayComponents() {
-    InGameMechanics::registerPlayNoteNonGame();
-    InGameMechanics::registerNonGameLevelBuilder();
-    registerGetterNonGame();
-    registerInstrumentsGetter();
-    registerCanvasHelper();
-    Utils::registerScrollLimits();
+    platform::registerTypes<InGameMechanics::PlayNoteNonGame, InGameMechanics::NonGameLevelBuilder,
+                            GetterNonGame, InstrumentsGetter, CanvasHelper, PopupClose,
+                            Utils::ScrollLimits>();
 }
 
 }  // namespace Assets::Scripts::MainMenu

@@ -17,10 +17,4 @@ void ScrollLimits::afterFrame() {
     row->setAnchoredPosition(p);
 }
 
-void registerScrollLimits() {
-    registerComponent<ScrollLimits>("ScrollLimits")
-        .field("Row", &ScrollLimits::Row)
-        .field("Margin", &ScrollLimits::Margin);
-}
-
 }  // namespace Assets::Scripts::Utils

@@ -12,8 +12,12 @@ public:
     float Margin = 30;
 
     void afterFrame() override;
-};
 
-void registerScrollLimits();
+    static void describe(auto& d) {
+        d.name("ScrollLimits");
+        ECHO_FIELD(d, Row);
+        ECHO_FIELD(d, Margin);
+    }
+};
 
 }  // namespace Assets::Scripts::Utils

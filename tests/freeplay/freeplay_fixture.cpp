@@ -64,12 +64,12 @@ FreePlayFixture::~FreePlayFixture() {
 
 Stage& FreePlayFixture::fresh(Vec2 screen) {
     stage_.reset();
-    AudioPlayer::history().clear();
     logLines.clear();
     StageOptions o;
     o.scenes = echoband::gameScenes();
     o.screen = screen;
     stage_ = std::make_unique<Stage>(o);
+    journal_ = installSoundJournal(stage_->runtime());
     return *stage_;
 }
 

@@ -2,6 +2,7 @@
 // Free play in a headless stage with the game's own scenes and clips, plus small scenes written
 // in the test: free-play pads of chosen widths and button places, and a picker panel.
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/log.h"
 #include "platform/stage.h"
 #include "platform/ui.h"
+#include "support/sound_journal.h"
 
 namespace test {
 
@@ -44,11 +46,12 @@ public:
     // Builds the row of the loaded scene for ids, as the loader does.
     void build(const std::vector<int>& ids);
     // Every note and sound the stage's audio player was asked to play since fresh().
-    std::vector<AudioPlayer::PlayRecord>& played() { return AudioPlayer::history(); }
+    SoundJournal& played() { return *journal_; }
     std::vector<std::string> logLines;
 
 private:
     std::unique_ptr<Stage> stage_;
+    std::shared_ptr<SoundJournal> journal_ = std::make_shared<SoundJournal>();
     LogSink previous_;
 };
 

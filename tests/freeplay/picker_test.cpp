@@ -20,7 +20,10 @@ Json pickerScene() {
              {{{"name", "Canvas"},
                {"components", {{{"type", "Canvas"}}}},
                {"children",
-                {{{"use", "picker/panel"}, {"id", "picker"}}, {{"use", "picker/messages"}}}}}}}};
+                {{{"use", "picker/panel"}, {"id", "picker"}},
+                 {{"name", "Messages"},
+                  {"components",
+                   {{{"type", "CanvasHelper"}, {"Helper", {{"template", "picker/popup"}}}}}}}}}}}}};
 }
 
 class Picker : public FreePlayFixture, public ::testing::Test {
