@@ -55,8 +55,6 @@ void MainMenuController::SetPage() {
 
         float cycler = 0.2f * static_cast<float>(k);
         cycler -= std::floor(cycler);
-        // 0.2 x 5 lands a hair below 1 in floats: that is the page's next 0, not 0.999.
-        if (cycler > 0.9999f) cycler = 0;
         button.component<AnimationController>().SetFloat("Cycler", cycler);
 
         button.childAt(0)->component<Text>().text = std::to_string(i + 1);
