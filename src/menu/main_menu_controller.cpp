@@ -117,15 +117,4 @@ void MainMenuController::QuitGame() {
     Runtime::current().quit();
 }
 
-void registerMainMenuController() {
-    registerComponent<MainMenuController>("MainMenuController")
-        .field("Main", &MainMenuController::Main)
-        .field("Levels", &MainMenuController::Levels)
-        .operation("NextPage", &MainMenuController::NextPage)
-        .operation("PreviousPage", &MainMenuController::PreviousPage)
-        .operation("LoadLevel", &MainMenuController::LoadLevel)
-        .operation("PlayNext", &MainMenuController::PlayNext)
-        .operation("QuitGame", &MainMenuController::QuitGame);
-}
-
 }  // namespace Assets::Scripts::MainMenu

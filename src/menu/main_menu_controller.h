@@ -38,11 +38,23 @@ public:
     // yet won; every other entry is a won level.
     static int NextLevel(const Utils::IntList& stars);
 
+    static void describe(auto& d) {
+        d.name("MainMenuController");
+        ECHO_FIELD(d, Main);
+        ECHO_FIELD(d, Levels);
+        ECHO_OPERATION(d, NextPage);
+        ECHO_OPERATION(d, PreviousPage);
+        ECHO_OPERATION(d, LoadLevel);
+        ECHO_OPERATION(d, PlayNext);
+        ECHO_OPERATION(d, QuitGame);
+        ECHO_STATE(d, _playerProgress);
+        ECHO_STATE(d, _page);
+        ECHO_STATE(d, _curPage);
+    }
+
 private:
     void SetPage();
     platform::Sequence GetPage(bool next);
 };
-
-void registerMainMenuController();
 
 }  // namespace Assets::Scripts::MainMenu

@@ -71,17 +71,4 @@ void MenuDialogs::Back() {
     AskQuit();
 }
 
-void registerMenuDialogs() {
-    registerComponent<MenuDialogs>("MenuDialogs")
-        .field("QuitQuestion", &MenuDialogs::QuitQuestion)
-        .field("ResetQuestion", &MenuDialogs::ResetQuestion)
-        .operation("AskQuit", &MenuDialogs::AskQuit)
-        .operation("AskReset", &MenuDialogs::AskReset)
-        .operation("Cancel", &MenuDialogs::Cancel)
-        .operation("ConfirmQuit", &MenuDialogs::ConfirmQuit)
-        .operation("ConfirmReset", &MenuDialogs::ConfirmReset)
-        .operation("OpenPicker", &MenuDialogs::OpenPicker)
-        .operation("Back", &MenuDialogs::Back);
-}
-
 }  // namespace Assets::Scripts::MainMenu

@@ -29,10 +29,21 @@ public:
 
     static bool Shown(const platform::SceneObject* panel);
 
+    static void describe(auto& d) {
+        d.name("MenuDialogs");
+        ECHO_FIELD(d, QuitQuestion);
+        ECHO_FIELD(d, ResetQuestion);
+        ECHO_OPERATION(d, AskQuit);
+        ECHO_OPERATION(d, AskReset);
+        ECHO_OPERATION(d, Cancel);
+        ECHO_OPERATION(d, ConfirmQuit);
+        ECHO_OPERATION(d, ConfirmReset);
+        ECHO_OPERATION(d, OpenPicker);
+        ECHO_OPERATION(d, Back);
+    }
+
 private:
     static void Show(platform::SceneObject* panel, bool on);
 };
-
-void registerMenuDialogs();
 
 }  // namespace Assets::Scripts::MainMenu

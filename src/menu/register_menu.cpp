@@ -6,8 +6,7 @@
 namespace Assets::Scripts::MainMenu {
 
 void registerMenuComponents() {
-    registerMainMenuController();
-    registerMenuDialogs();
+    platform::registerTypes<MainMenuController, MenuDialogs>();
 }
 
 }  // namespace Assets::Scripts::MainMenu
