@@ -21,6 +21,9 @@ struct Options {
     bool autoplay = false;
     std::string printSave;
     int width = 1280, height = 720;
+    std::string ads = "none";  // the ad network: "none" or "stand-in"
+    float adLoadSeconds = 1;   // how long the stand-in network's loads take
+    bool adLoadFail = false;   // the stand-in network's loads fail
     bool help = false;
 };
 
