@@ -112,4 +112,12 @@ TEST(AdsEndToEnd, AnInterstitialComesBetweenTwoLevelsAndItsCloseControlLetsTheGa
                     "GettingInter", "autoplay: level 2 starts", "Removing Banner"));
 }
 
+TEST(AdsEndToEnd, AWrongAdOptionGetsAClearMessageAndStatusTwo) {
+    for (const char* args : {"--ads fake", "--ads", "--ad-load soon", "--ad-load -1"}) {
+        auto r = e2e::run(std::string("--headless --frames 1 ") + args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.output.find("--ad"), std::string::npos) << args << ": " << r.output;
+    }
+}
+
 }  // namespace
