@@ -50,6 +50,19 @@ TEST_F(ShippedScenes, TheMenuShowsTheBanner) {
     EXPECT_FALSE(admobdemo::Live->AdsBanner.empty());
     EXPECT_FALSE(admobdemo::Live->AdsInter.empty());
     EXPECT_THAT(adCalls(), ElementsAre("show banner smart bottom-centre 0 defaultBanner"));
+
+    // A level and the menu again: the banner goes and comes back, through the one controller.
+    admobdemo* live = admobdemo::Live.get();
+    stage->runtime().loadScene(1);
+    stage->step(2);
+    stage->runtime().loadScene(0);
+    stage->step(2);
+    EXPECT_THAT(adCalls(), ElementsAre("show banner smart bottom-centre 0 defaultBanner",
+                                       "remove banner defaultBanner",
+                                       "show banner smart bottom-centre 0 defaultBanner"));
+    EXPECT_EQ(admobdemo::Live.get(), live);
+    EXPECT_EQ(fake->handlerCount(AdKind::Banner), 1);
+    EXPECT_EQ(fake->count("initialize echoband-banner echoband-interstitial"), 1);
 }
 
 TEST_F(ShippedScenes, ALevelRemovesTheBannerLoadsAtTheWinAndShowsOnNext) {
