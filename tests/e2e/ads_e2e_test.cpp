@@ -112,6 +112,18 @@ TEST(AdsEndToEnd, AnInterstitialComesBetweenTwoLevelsAndItsCloseControlLetsTheGa
                     "GettingInter", "autoplay: level 2 starts", "Removing Banner"));
 }
 
+TEST(AdsEndToEnd, WithoutAnAdNetworkTheMenuSaysSoOnceAndShowsNoAd) {
+    e2e::TempDir dir;
+    std::string ui = dir.path + "/ui.json";
+    auto r = e2e::run("--headless --frames 90 --data-dir " + dir.path + " --dump-ui " + ui);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(
+        adStory(r.output),
+        ElementsAre("ads: this platform has no ad network, so no ads are shown", "Getting Banner"));
+    for (const auto& c : e2e::readUiDump(ui))
+        EXPECT_EQ(c.path.rfind("StandInAds", 0), std::string::npos);
+}
+
 TEST(AdsEndToEnd, AWrongAdOptionGetsAClearMessageAndStatusTwo) {
     for (const char* args : {"--ads fake", "--ads", "--ad-load soon", "--ad-load -1"}) {
         auto r = e2e::run(std::string("--headless --frames 1 ") + args);
