@@ -11,6 +11,7 @@
 
 #include "ads/ad_network.h"
 #include "platform/runtime.h"
+#include "platform/type_registry.h"
 
 class admobdemo : public platform::Component {
 public:
@@ -40,6 +41,20 @@ public:
     void onNativeBannerEvent(const std::string& eventName, const std::string& msg);
 
     bool isLive() const { return Live.get() == this; }
+
+    static void describe(auto& d) {
+        d.name("admobdemo");
+        ECHO_FIELD(d, AdsBanner);
+        ECHO_FIELD(d, AdsInter);
+        ECHO_FIELD(d, RewardVideo);
+        ECHO_FIELD(d, Testing);
+        ECHO_STATE(d, ad);
+        ECHO_STATE(d, _loadInter);
+        ECHO_OPERATION(d, ShowBanner);
+        ECHO_OPERATION(d, RemoveBanner);
+        ECHO_OPERATION(d, LoadInter);
+        ECHO_OPERATION(d, ShowInter);
+    }
 
 private:
     void initAdmob();

@@ -6,16 +6,7 @@
 namespace ads {
 
 void registerAdsComponents() {
-    platform::registerComponent<admobdemo>("admobdemo")
-        .field("AdsBanner", &admobdemo::AdsBanner)
-        .field("AdsInter", &admobdemo::AdsInter)
-        .field("RewardVideo", &admobdemo::RewardVideo)
-        .field("Testing", &admobdemo::Testing)
-        .operation("ShowBanner", &admobdemo::ShowBanner)
-        .operation("RemoveBanner", &admobdemo::RemoveBanner)
-        .operation("LoadInter", &admobdemo::LoadInter)
-        .operation("ShowInter", &admobdemo::ShowInter);
-    platform::registerComponent<StandInAdView>("StandInAdView");
+    platform::registerTypes<admobdemo, StandInAdView>();
 }
 
 bool chooseAdNetworkByName(const std::string& name, const StandInSettings& standIn,

@@ -79,6 +79,11 @@ public:
     StandInAdNetwork* network = nullptr;
     void onFrame() override;
     void afterFrame() override;
+
+    static void describe(auto& d) {
+        d.name("StandInAdView");
+        ECHO_STATE(d, network);
+    }
 };
 
 }  // namespace ads
