@@ -13,13 +13,18 @@ namespace {
 
 using ::testing::ElementsAre;
 
-// A pixel of a screenshot at a point in canvas units of a 1280 x 720 window (0..255 channels).
+// The runs draw into a small window, which is quicker; the canvas stays 1920 x 1080 units.
+constexpr int kWidth = 640, kHeight = 360;
+const std::string kSize = " --size 640x360";
+
+// A pixel of a screenshot at a point in canvas units (0..255 channels).
 std::array<int, 3> canvasPixel(const std::string& png, float cx, float cy) {
     SDL_Surface* s = IMG_Load(png.c_str());
     if (!s) return {-1, -1, -1};
     SDL_Surface* rgb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(s);
-    int x = static_cast<int>(cx * 1280 / 1920), y = static_cast<int>(720 - cy * 720 / 1080);
+    int x = static_cast<int>(cx * kWidth / 1920),
+        y = static_cast<int>(kHeight - cy * kHeight / 1080);
     auto* px = static_cast<uint8_t*>(rgb->pixels) + y * rgb->pitch + x * 4;
     std::array<int, 3> c{px[0], px[1], px[2]};
     SDL_FreeSurface(rgb);
@@ -52,8 +57,8 @@ const std::array<int, 3> kBannerBlue{41, 115, 209}, kInterNavy{18, 26, 51};
 TEST(AdsEndToEnd, TheMenuShowsTheStandInBannerAtTheBottomCentre) {
     e2e::TempDir dir;
     std::string png = dir.path + "/menu.png", ui = dir.path + "/ui.json";
-    auto r = e2e::run("--headless --ads stand-in --ad-load 0.5 --frames 60 --data-dir " + dir.path +
-                      " --screenshot " + png + " --dump-ui " + ui);
+    auto r = e2e::run("--headless --ads stand-in --ad-load 0.5 --frames 60" + kSize +
+                      " --data-dir " + dir.path + " --screenshot " + png + " --dump-ui " + ui);
     ASSERT_EQ(r.status, 0) << r.output;
     auto banner = e2e::findControl(e2e::readUiDump(ui), "StandInAds/defaultBanner/Label");
     ASSERT_TRUE(banner) << "no banner in the dump";
@@ -70,8 +75,8 @@ TEST(AdsEndToEnd, TheMenuShowsTheStandInBannerAtTheBottomCentre) {
 
 TEST(AdsEndToEnd, AnInterstitialComesBetweenTwoLevelsAndItsCloseControlLetsTheGameGoOn) {
     e2e::TempDir dir;
-    const std::string common =
-        "--headless --ads stand-in --ad-load 0.5 --autoplay --seed 7 --data-dir " + dir.path;
+    const std::string common = "--headless --ads stand-in --ad-load 0.5 --autoplay --seed 7" +
+                               kSize + " --data-dir " + dir.path;
     // First run: the bot wins level 1 and then stands before the interstitial, which holds its
     // taps on Next; the dump tells where the close control is.
     std::string ui1 = dir.path + "/ui1.json", inter = dir.path + "/inter.png";
@@ -90,9 +95,9 @@ TEST(AdsEndToEnd, AnInterstitialComesBetweenTwoLevelsAndItsCloseControlLetsTheGa
     std::string script = dir.path + "/close.txt", ui2 = dir.path + "/ui2.json",
                 after = dir.path + "/after.png";
     std::ofstream(script) << "9.01 tap " << close->centre() << "\n";
-    auto second = e2e::run(
-        "--headless --ads stand-in --ad-load 0.5 --autoplay --seed 7 --data-dir " + data2.path +
-        " --frames 840 --script " + script + " --screenshot " + after + " --dump-ui " + ui2);
+    auto second = e2e::run("--headless --ads stand-in --ad-load 0.5 --autoplay --seed 7" + kSize +
+                           " --data-dir " + data2.path + " --frames 840 --script " + script +
+                           " --screenshot " + after + " --dump-ui " + ui2);
     ASSERT_EQ(second.status, 0) << second.output;
     auto level = e2e::findControl(e2e::readUiDump(ui2), "Canvas/LevelText");
     ASSERT_TRUE(level);
