@@ -99,6 +99,21 @@ TEST_F(ShippedScenes, ALevelRemovesTheBannerLoadsAtTheWinAndShowsOnNext) {
     EXPECT_EQ(findAllOf<admobdemo>().size(), 2u) << "the live one and the new level's copy";
 }
 
+TEST_F(ShippedScenes, FreePlayRemovesTheMenusBannerAndTheMenuBringsItBack) {
+    startIn(0);
+    stage->runtime().loadScene(2);
+    stage->step(2);
+    EXPECT_THAT(adCalls(), ElementsAre("show banner smart bottom-centre 0 defaultBanner",
+                                       "remove banner defaultBanner"))
+        << "a banner over free play would cover its keys";
+    stage->runtime().loadScene(0);
+    stage->step(2);
+    EXPECT_THAT(adCalls(), ElementsAre("show banner smart bottom-centre 0 defaultBanner",
+                                       "remove banner defaultBanner",
+                                       "show banner smart bottom-centre 0 defaultBanner"));
+    EXPECT_EQ(fake->handlerCount(AdKind::Banner), 1);
+}
+
 TEST_F(ShippedScenes, StartingInALevelItsControllerIsTheOneThatLives) {
     startIn(1);
     admobdemo* live = admobdemo::Live.get();
