@@ -9,6 +9,7 @@
 
 #include "ads/register_ads.h"
 #include "app/autoplay.h"
+#include "app/back_key.h"
 #include "app/command_line.h"
 #include "app/game.h"
 #include "app/input_script.h"
@@ -33,15 +34,6 @@ constexpr float kFixedFrame = 1.f / 60;
 int fail(const std::string& msg, int code) {
     std::cerr << "echoband: " << msg << "\n";
     return code;
-}
-
-// Escape and the Android back key do what the scene's own "Back" control does.
-void goBack() {
-    for (Button* b : findAllOf<Button>())
-        if (b->object().name() == "Back" && b->isInteractable()) {
-            b->press();
-            return;
-        }
 }
 
 // Turns the script's actions that are due by the end of this frame into window-pixel events.
@@ -183,7 +175,7 @@ int main(int argc, char** argv) {
         rt.setScreenSize(renderer.pixelSize());
         feedScript(rt, script, nextScript, rt.time() + dt, in);
         if (opt.autoplay) bot.plan(rt, in);
-        if (in.back) rt.guarded(goBack);
+        if (in.back) rt.guarded(echoband::pressBack);
         if (opt.stats)
             for (const RawPointer& p : in.pointer)
                 if (p.kind == RawPointer::Kind::Down) stats.pointerDown();

@@ -2,7 +2,9 @@
 // when a level is won and shown on the way to the next one.
 #include <gmock/gmock.h>
 
+#include "ads/stand_in_network.h"
 #include "ads_fixture.h"
+#include "app/back_key.h"
 #include "app/game.h"
 #include "level/play_verse.h"
 #include "platform/ui.h"
@@ -112,6 +114,27 @@ TEST_F(ShippedScenes, FreePlayRemovesTheMenusBannerAndTheMenuBringsItBack) {
                                        "remove banner defaultBanner",
                                        "show banner smart bottom-centre 0 defaultBanner"));
     EXPECT_EQ(fake->handlerCount(AdKind::Banner), 1);
+}
+
+TEST_F(ShippedScenes, TheBackKeyClosesAShownInterstitialBeforeItLeavesTheLevel) {
+    ads::chooseAdNetwork([] {
+        return std::make_unique<ads::StandInAdNetwork>(ads::StandInSettings{0, false});
+    });
+    startIn(1);
+    auto& net = static_cast<ads::StandInAdNetwork&>(ads::AdNetwork::instance());
+    admobdemo::Live->ShowInter();
+    stage->step(3);
+    ASSERT_TRUE(net.interstitialShowing());
+
+    echoband::pressBack();
+    stage->runFor(1);
+    EXPECT_FALSE(net.interstitialShowing());
+    EXPECT_EQ(stage->runtime().activeSceneIndex(), 1) << "the ad took the key, not the level";
+    EXPECT_EQ(linesEqual("handler onAdmobEvent---onAdClosed   stand-in interstitial closed"), 1);
+
+    echoband::pressBack();
+    stage->runFor(1);
+    EXPECT_EQ(stage->runtime().activeSceneIndex(), 0) << "with no ad up, Back leaves the level";
 }
 
 TEST_F(ShippedScenes, StartingInALevelItsControllerIsTheOneThatLives) {
