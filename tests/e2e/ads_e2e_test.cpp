@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "e2e_support.h"
@@ -71,6 +72,38 @@ TEST(AdsEndToEnd, TheMenuShowsTheStandInBannerAtTheBottomCentre) {
                 ElementsAre("ads: stand-in network; loads take 0.5 s", "Getting Banner",
                             "handler onAdmobBannerEvent---onAdLoaded   stand-in banner "
                             "defaultBanner (unit echoband-banner)"));
+}
+
+TEST(AdsEndToEnd, TheBannerCoversNoControlOfTheMenuThePickerItsPopupOrTheQuestions) {
+    // A real smart banner is up to 110 canvas units tall on a landscape phone.
+    constexpr float kBannerRoom = 110;
+    e2e::TempDir dir;
+    std::string ui1 = dir.path + "/ui1.json", ui2 = dir.path + "/ui2.json",
+                script = dir.path + "/picker.txt";
+    const std::string common =
+        "--headless --ads stand-in --ad-load 0.5" + kSize + " --data-dir " + dir.path;
+    ASSERT_EQ(e2e::run(common + " --frames 60 --dump-ui " + ui1).status, 0);
+    auto first = e2e::readUiDump(ui1);
+    auto freePlay = e2e::findControl(first, "MenuDialogs.OpenPicker");
+    auto open = e2e::findControl(first, "InstrumentsGetter.OpenNonGame");
+    ASSERT_TRUE(freePlay && open);
+    // The picker opened, and Play with an empty band brings up the message popup.
+    std::ofstream(script) << "1.0 tap " << freePlay->centre() << "\n2.0 tap " << open->centre()
+                          << "\n";
+    auto r = e2e::run(common + " --frames 180 --script " + script + " --dump-ui " + ui2);
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto dump = e2e::readUiDump(ui2);
+    auto banner = e2e::findControl(dump, "StandInAds/defaultBanner/Label");
+    ASSERT_TRUE(banner);
+    EXPECT_LE(banner->rect[1] + banner->rect[3], kBannerRoom);
+    ASSERT_TRUE(e2e::findControl(dump, "Box/Ok")) << "the popup is up";
+    int controls = 0;
+    for (const auto& c : dump) {
+        if (c.path.rfind("StandInAds", 0) == 0 || (!c.interactable && c.calls.empty())) continue;
+        ++controls;
+        EXPECT_GE(c.rect[1], kBannerRoom) << c.path;
+    }
+    EXPECT_GT(controls, 25) << "the menu's, the picker's, the popup's and the questions' controls";
 }
 
 TEST(AdsEndToEnd, AnInterstitialComesBetweenTwoLevelsAndTheBotClosesItAndGoesOn) {
