@@ -27,12 +27,8 @@ public:
 
     void Initialize(int instrumentsCount);
     Sequence Init();
+    // Lights lamp id; a lamp that has not finished growing is a missing part.
     void Succed(int id);
-
-private:
-    // Lamps asked to light before they finished growing; they light once grown.
-    std::vector<bool> _litEarly;
-    void light(int id);
 };
 
 // The signal: fades in and spins while the verse is demonstrated, fades out after.

@@ -1,0 +1,94 @@
+// Faults found in play: taps before the verse exists, keys left drawn pressed, displays destroyed
+// mid-sequence, level numbers too large to play.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "level_fixture.h"
+#include "progress/save_file.h"
+
+namespace test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class LevelFaults : public LevelFixture, public ::testing::Test {
+protected:
+    std::vector<int32_t> savedStars() {
+        auto r = loadSaveFile(stage().dataDir() + "/sav.sav");
+        EXPECT_EQ(r.outcome, LoadOutcome::Loaded) << r.error;
+        return r.progress.LevelsStars.items();
+    }
+    void runTo(double t) {
+        while (stage().runtime().time() + 1e-6 < t) stage().step();
+    }
+    std::vector<std::string> logged;
+    LogSink oldSink = setLogSink([this](std::string_view s) { logged.emplace_back(s); });
+    ~LevelFaults() override { setLogSink(oldSink); }
+};
+
+TEST_F(LevelFaults, TapsBeforeTheVerseIsDrawnNeitherWinNorLockTheLevel) {
+    start(1);
+    for (double t : {0.02, 0.1, 0.19}) {
+        runTo(t);
+        PlayNote& pad = *pads()[0];
+        stage().tap(stage().centreOf(pad.Buttons[0]->object()));
+        stage().step();
+    }
+    stage().runFor(0.5f);
+    EXPECT_TRUE(verse().Succeeded.empty());
+    EXPECT_FALSE(verse().End->activeSelf());
+    runDemonstration();
+    EXPECT_TRUE(verse().Succeeded.empty());
+    EXPECT_FALSE(verse().End->activeSelf());
+    EXPECT_THAT(savedStars(), ElementsAre(0));  // the first-run record, untouched
+    playPhrase(*pads()[0]);
+    stage().runFor(0.5f);
+    EXPECT_THAT(verse().Succeeded, ElementsAre(0));
+    EXPECT_TRUE(verse().End->activeSelf());
+    EXPECT_EQ(savedStars().size(), 1u);
+}
+
+TEST_F(LevelFaults, APhraseCompletedBeforeItsLampHasGrownIsNotCounted) {
+    start(1);
+    runTo(0.25);  // the verse is drawn, the lamp grows until about 1 s
+    PlayNote& pad = *pads()[0];
+    ASSERT_FALSE(lamps()._indicators[0]);
+    playPhrase(pad);  // the verdict comes while the lamp is still growing
+    EXPECT_TRUE(verse().Succeeded.empty());
+    EXPECT_FALSE(verse().End->activeSelf());
+    // The level can still be won after the demonstration.
+    runDemonstration();
+    playPhrase(pad);
+    stage().runFor(0.5f);
+    EXPECT_TRUE(verse().End->activeSelf());
+}
+
+// Under the address sanitizer these fail where a sequence writes through a plain reference.
+TEST_F(LevelFaults, DestroyingAGrowingLampEndsTheGrowingWithALogLine) {
+    start(65);  // three lamps, grown one after the other
+    runTo(0.5);
+    SceneObject& row = lamps().object();
+    ASSERT_EQ(row.childCount(), 2);  // the background and the growing lamp
+    stage().runtime().destroyNow(*row.childAt(1));
+    stage().runFor(3);
+    EXPECT_THAT(logged, testing::Contains(HasSubstr("missing part")));
+    EXPECT_FALSE(lamps()._indicators[0]);
+}
+
+TEST_F(LevelFaults, DestroyingTheSignalOrTheStripDuringTheDemonstrationStopsIt) {
+    for (const char* name : {"Signal", "Strip"}) {
+        start(33);
+        runTo(1.5);  // the demonstration waits on its first instrument
+        stage().runtime().destroyNow(*findByName(name));
+        logged.clear();
+        stage().runFor(12);
+        EXPECT_THAT(logged, testing::Contains(HasSubstr("missing part"))) << name;
+        EXPECT_EQ(timeRank().runningDrains(), 0) << name;
+    }
+}
+
+}  // namespace
+}  // namespace test
