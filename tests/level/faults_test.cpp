@@ -66,6 +66,38 @@ TEST_F(LevelFaults, APhraseCompletedBeforeItsLampHasGrownIsNotCounted) {
     EXPECT_TRUE(verse().End->activeSelf());
 }
 
+TEST_F(LevelFaults, KeysTheDemonstrationPressedEaseBackAndARepeatedNoteShowsTwoPresses) {
+    start(1);
+    runTo(0.25);  // the verse is drawn; make it repeat one note
+    *verse().InstrumentNotes[0] = {1, 1};
+    PlayNote& pad = *pads()[0];
+    Graphic& key = pad.Buttons[1]->object().component<Image>();
+    int presses = 0;
+    bool down = false;
+    while (timeRank().runningDrains() == 0 && stage().runtime().time() < 10) {
+        stage().step();
+        const bool now = key.tint.r < 0.86f;  // between the normal 1 and the pressed 0.72
+        if (now && !down) ++presses;
+        down = now;
+    }
+    EXPECT_EQ(presses, 2);
+    stage().runFor(1);
+    for (auto& b : pad.Buttons) EXPECT_NEAR(b->object().component<Image>().tint.r, 1, 0.01);
+}
+
+TEST_F(LevelFaults, AKeyHeldByARealPointerStaysPressedUntilReleased) {
+    start(1);
+    runDemonstration();
+    PlayNote& pad = *pads()[0];
+    SceneObject& key = pad.Buttons[2]->object();
+    stage().down(stage().centreOf(key));
+    stage().runFor(0.5f);
+    EXPECT_NEAR(key.component<Image>().tint.r, 0.72, 0.01);
+    stage().up(stage().centreOf(key));
+    stage().runFor(0.5f);
+    EXPECT_NEAR(key.component<Image>().tint.r, 1, 0.01);
+}
+
 // Under the address sanitizer these fail where a sequence writes through a plain reference.
 TEST_F(LevelFaults, DestroyingAGrowingLampEndsTheGrowingWithALogLine) {
     start(65);  // three lamps, grown one after the other
