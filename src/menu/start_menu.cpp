@@ -36,10 +36,15 @@ void StartMenu::QuitGame() {
     Runtime::current().quit();
 }
 
+void StartMenu::DestroySave() {
+    (*GlobalSaveLoad::SaveLoad).DestroySave();
+}
+
 void registerStartMenu() {
     registerComponent<StartMenu>("StartMenu")
         .operation("PlayNext", &StartMenu::PlayNext)
-        .operation("QuitGame", &StartMenu::QuitGame);
+        .operation("QuitGame", &StartMenu::QuitGame)
+        .operation("DestroySave", &StartMenu::DestroySave);
 }
 
 }  // namespace Assets::Scripts::MainMenu

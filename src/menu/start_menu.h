@@ -11,6 +11,9 @@ public:
     // The level after the last one won (level 1 on a new record).
     void PlayNext();
     void QuitGame();
+    // Resets the progress through the live store: the menu scene's own store object has removed
+    // itself on every visit but the first.
+    void DestroySave();
     // The level to open for a list of best ranks.
     static int NextLevel(const std::vector<int32_t>& stars);
 };

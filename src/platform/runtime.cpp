@@ -150,6 +150,8 @@ void Runtime::runScheduled() {
         if (scheduled_[i].finished) continue;
         if (scheduled_[i].ownerLife.expired()) {
             scheduled_[i].finished = true;
+            if (!scheduled_[i].handle)
+                log("delayed call \"" + scheduled_[i].operation + "\": its component is gone");
             continue;
         }
         bool isDue = false;

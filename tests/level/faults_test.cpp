@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 
 #include "level_fixture.h"
 #include "progress/save_file.h"
@@ -120,6 +121,58 @@ TEST_F(LevelFaults, DestroyingTheSignalOrTheStripDuringTheDemonstrationStopsIt) 
         EXPECT_THAT(logged, testing::Contains(HasSubstr("missing part"))) << name;
         EXPECT_EQ(timeRank().runningDrains(), 0) << name;
     }
+}
+
+// The shipped scenes: the reset control must reach the store that lives for the run.
+TEST(GameFlow, MenuLevelMenuResetLeavesTheEmptyRecord) {
+    echoband::registerGameComponents();
+    StageOptions o;
+    o.scenes = echoband::gameScenes();
+    Stage stage(o);
+    auto old = setLogSink([](std::string_view) {});
+    stage.loadScene(0);
+    stage.step(2);
+    stage.tap(stage.centreOf(*findByName("PlayButton")));
+    stage.step(3);
+    ASSERT_EQ(stage.runtime().activeSceneIndex(), 1);
+    stage.runFor(0.5f);
+    stage.runtime().loadScene(0);
+    stage.step(3);
+    ASSERT_EQ(stage.runtime().activeSceneIndex(), 0);
+    const auto loadsBefore = stage.runtime().sceneLoads();
+    stage.tap(stage.centreOf(*findByName("ResetButton")));
+    stage.step(3);
+    setLogSink(old);
+    EXPECT_EQ(std::filesystem::file_size(stage.dataDir() + "/sav.sav"), 444u);
+    EXPECT_EQ(stage.runtime().sceneLoads(), loadsBefore + 1);  // the menu was loaded again
+}
+
+TEST(GameFlow, ACallWhoseTargetIsGoneLogsOneLineNamingIt) {
+    echoband::registerGameComponents();
+    Stage stage;
+    stage.loadJson(Json::parse(R"({"objects": [
+        {"name": "Gone", "id": "gone", "components": [{"type": "Signal"}]},
+        {"name": "Go", "components": [{"type": "Button", "onClick": [
+            {"target": {"object": "gone"}, "call": "Signal.StopSignal"}]}]}]})"));
+    stage.step();
+    stage.runtime().destroyNow(*findByName("Gone"));
+    std::vector<std::string> lines;
+    auto old = setLogSink([&](std::string_view l) { lines.emplace_back(l); });
+    findByName("Go")->component<Button>().press();
+    setLogSink(old);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], HasSubstr("Signal.StopSignal"));
+
+    // A delayed call by name whose component is destroyed before it is due.
+    SceneObject& later = stage.runtime().createObject("Later");
+    later.addComponent<Signal>().invoke("StopSignal", 0.1f);
+    stage.runtime().destroyNow(later);
+    lines.clear();
+    old = setLogSink([&](std::string_view l) { lines.emplace_back(l); });
+    stage.runFor(0.2f);
+    setLogSink(old);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], HasSubstr("StopSignal"));
 }
 
 }  // namespace
