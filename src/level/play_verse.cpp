@@ -16,17 +16,18 @@ using Utils::Signal;
 using Utils::TimeRank;
 
 int PlayVerse::StoredLevel() {
-    return std::max(1, preferences().getInt("LevelNumber", 1));
+    return std::clamp(preferences().getInt("LevelNumber", 1), 1, MaxLevel);
 }
 
 float PlayVerse::TimeDelta(int L) {
-    const int r = (L - 1) % 16;
+    const long long r = (static_cast<long long>(L) - 1) % 16;
     return 1.f - static_cast<float>(r) / 24.f;
 }
 
 int PlayVerse::NotesPerInstrument(int L, int N) {
-    const int a = (L + 12) / 14;
-    const int b = (L + 15) / 16;  // L / 16 rounded up, for L >= 1
+    // In 64 bits, so that no level number can overflow the sum.
+    const long long a = (static_cast<long long>(L) + 12) / 14;
+    const long long b = (static_cast<long long>(L) + 15) / 16;  // L / 16 rounded up, for L >= 1
     int m = static_cast<int>(std::ceil(static_cast<float>(a + b) / static_cast<float>(N)));
     if (m == 1) m = 2;
     return m;

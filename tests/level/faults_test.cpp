@@ -99,6 +99,37 @@ TEST_F(LevelFaults, AKeyHeldByARealPointerStaysPressedUntilReleased) {
     EXPECT_NEAR(key.component<Image>().tint.r, 1, 0.01);
 }
 
+TEST_F(LevelFaults, ALevelNumberBeyondTheLargestPlaysTheLargestAndSaysSo) {
+    for (int stored : {PlayVerse::MaxLevel + 1, 1000000000, INT_MAX}) {
+        logged.clear();
+        start(stored);
+        EXPECT_EQ(findWithTag("LevelText").component<Text>().text,
+                  "Level " + std::to_string(PlayVerse::MaxLevel));
+        EXPECT_THAT(logged, testing::Contains(HasSubstr(std::to_string(stored)))) << stored;
+        stage().runFor(1.3f);
+        ASSERT_EQ(verse().InstrumentNotes.size(), 4u);
+        EXPECT_EQ(verse().InstrumentNotes[0]->size(),
+                  static_cast<size_t>(PlayVerse::NotesPerInstrument(PlayVerse::MaxLevel, 4)));
+    }
+    // The largest level is played to its end and won, and its rank is stored.
+    runDemonstration();
+    for (PlayNote* p : pads()) playPhrase(*p);
+    stage().runFor(0.5f);
+    EXPECT_TRUE(verse().End->activeSelf());
+}
+
+TEST(LevelArithmetic, NoLevelNumberOverflowsTheSizesOrTheTemplateIndex) {
+    // a = 153391689 and b = 134217728; their sum passes through single precision.
+    EXPECT_NEAR(PlayVerse::NotesPerInstrument(INT_MAX, 1), 153391689 + 134217728, 64);
+    for (int k = 0; k < 4; ++k) {
+        const int i = LevelBuilder::TemplateIndex(INT_MAX, k, 8);
+        EXPECT_GE(i, 0);
+        EXPECT_LT(i, 8);
+    }
+    EXPECT_EQ(LevelBuilder::TemplateIndex(INT_MAX, 3, 8),
+              static_cast<int>((1 + 9 + 2147483647LL) % 8));
+}
+
 // Under the address sanitizer these fail where a sequence writes through a plain reference.
 TEST_F(LevelFaults, DestroyingAGrowingLampEndsTheGrowingWithALogLine) {
     start(65);  // three lamps, grown one after the other
