@@ -63,6 +63,13 @@ void Runtime::reportMissing(const std::string& what) {
     log("missing part: " + what);
 }
 
+void Runtime::reportFault(const std::string& what) {
+    const std::string line = "operation stopped: " + what;
+    if (std::find(reported_.begin(), reported_.end(), line) != reported_.end()) return;
+    reported_.push_back(line);
+    log(line);
+}
+
 // ---- the frame
 
 void Runtime::collectActive(std::vector<Ref<Component>>& out) {
@@ -447,7 +454,7 @@ void Runtime::loadSceneNow(int buildIndex) {
     std::vector<std::unique_ptr<SceneObject>> built;
     try {
         built = SceneBuilder(assets_).buildScene(scenes_[buildIndex].file);
-    } catch (const SceneFileError& e) {
+    } catch (const std::exception& e) {
         log(std::string("cannot load scene: ") + e.what());
         return;
     }
