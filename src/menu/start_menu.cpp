@@ -1,7 +1,5 @@
 #include "menu/start_menu.h"
 
-#include <numeric>
-
 #include "progress/global_save_load.h"
 
 namespace Assets::Scripts::MainMenu {
@@ -19,9 +17,8 @@ int StartMenu::NextLevel(const std::vector<int32_t>& stars) {
 void StartMenu::onStart() {
     auto progress = (*GlobalSaveLoad::SaveLoad).LoadPlayerProgress();
     const auto& stars = progress.LevelsStars.items();
-    int total = std::accumulate(stars.begin(), stars.end(), 0);
     if (SceneObject* leds = findByName("LevelsLeds"))
-        leds->component<Text>().text = std::to_string(total);
+        leds->component<Text>().text = std::to_string(Utils::LedTotal(progress.LevelsStars));
     if (SceneObject* next = findByName("NextLevelText"))
         next->component<Text>().text = "Level " + std::to_string(NextLevel(stars));
 }

@@ -178,6 +178,20 @@ TEST(GameFlow, MenuLevelMenuResetLeavesTheEmptyRecord) {
     EXPECT_EQ(stage.runtime().sceneLoads(), loadsBefore + 1);  // the menu was loaded again
 }
 
+TEST(GameFlow, TheMenuSumsRanksAnotherWriterMadeWithoutOverflow) {
+    echoband::registerGameComponents();
+    StageOptions o;
+    o.scenes = echoband::gameScenes();
+    Stage stage(o);
+    PlayerProgress p = resetProgress();
+    for (int32_t r : {3, INT_MAX, INT_MAX}) p.LevelsStars.Add(r);
+    ASSERT_TRUE(writeSaveFile(stage.dataDir() + "/sav.sav", p, nullptr));
+    stage.loadScene(0);
+    stage.step(2);
+    EXPECT_EQ(findByName("LevelsLeds")->component<Text>().text,
+              std::to_string(3 + 2 * static_cast<int64_t>(INT_MAX)));
+}
+
 TEST(GameFlow, ACallWhoseTargetIsGoneLogsOneLineNamingIt) {
     echoband::registerGameComponents();
     Stage stage;
