@@ -117,7 +117,11 @@ TEST(EndToEnd, WrongOptionsAndBadScriptsGetAClearMessageAndStatusTwo) {
                           Case{"--frames zero", "--frames needs a positive whole number"},
                           Case{"--scene 7", "--scene takes 0, 1 or NoGame"},
                           Case{"--level", "--level needs a whole number"},
-                          Case{"--headless --script " + bad, "line 2: unknown action \"poke\""}}) {
+                          Case{"--headless --script " + bad, "line 2: unknown action \"poke\""},
+                          Case{"--headless --frames 1 --script " + dir.path,
+                               "cannot open " + dir.path + ": it is a directory"},
+                          Case{"--headless --frames 1 --script " + dir.path + "/absent.script",
+                               "cannot open " + dir.path + "/absent.script"}}) {
         Outcome r = run(c.args);
         EXPECT_EQ(r.status, 2) << c.args;
         EXPECT_THAT(r.output, ::testing::HasSubstr(c.message)) << c.args;
