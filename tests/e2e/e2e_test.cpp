@@ -187,8 +187,9 @@ TEST(EndToEnd, UiDumpListsControlsInCanvasUnitsAndATapAtItsCentreClicksIt) {
     TempDir dir;
     // A square window: the canvas grows upwards to 1920 x 1920, so canvas and pixels differ.
     std::string dump = dir.path + "/ui.json", wav = dir.path + "/tap.wav";
-    Outcome r = run("--headless --frames 2 --size 800x800 --assets " ECHOBAND_TEST_DATA
-                    " --data-dir " + dir.path + " --dump-ui " + dump);
+    Outcome r =
+        run("--headless --frames 2 --size 800x800 --assets " ECHOBAND_TEST_DATA " --data-dir " +
+            dir.path + " --dump-ui " + dump);
     ASSERT_EQ(r.status, 0) << r.output;
     auto controls = e2e::readUiDump(dump);
     auto button = e2e::findControl(controls, "AudioPlayer.Play");
@@ -206,3 +207,32 @@ TEST(EndToEnd, UiDumpListsControlsInCanvasUnitsAndATapAtItsCentreClicksIt) {
     ASSERT_TRUE(onset);
     EXPECT_NEAR(*onset, 0.5, 0.05);
 }
+
+namespace {
+
+// The reset control of the menu works on every visit, not only the first.
+TEST(EndToEnd, MenuLevelMenuResetLeavesTheEmptyRecord) {
+    TempDir dir;
+    const std::string menuDump = dir.path + "/menu.json", levelDump = dir.path + "/level.json";
+    ASSERT_EQ(
+        run("--headless --frames 2 --data-dir " + dir.path + "/a --dump-ui " + menuDump).status, 0);
+    ASSERT_EQ(
+        run("--headless --frames 2 --scene 1 --data-dir " + dir.path + "/b --dump-ui " + levelDump)
+            .status,
+        0);
+    auto menu = e2e::readUiDump(menuDump), level = e2e::readUiDump(levelDump);
+    auto play = e2e::findControl(menu, "StartMenu.PlayNext");
+    auto back = e2e::findControl(level, "LevelBuilder.MainMenu");
+    auto reset = e2e::findControl(menu, "StartMenu.DestroySave");
+    ASSERT_TRUE(play && back && reset);
+    const std::string script = dir.path + "/visit.script";
+    std::ofstream(script) << "0.3 tap " << play->centre() << "\n1.5 tap " << back->centre()
+                          << "\n2.5 tap " << reset->centre() << "\n";
+    const std::string data = dir.path + "/data";
+    Outcome r = run("--headless --frames 200 --seed 1 --data-dir " + data + " --script " + script);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(fs::file_size(data + "/sav.sav"), 444u) << r.output;
+    EXPECT_THAT(r.output, ::testing::Not(::testing::HasSubstr("is gone")));
+}
+
+}  // namespace
