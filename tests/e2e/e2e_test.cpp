@@ -236,3 +236,29 @@ TEST(EndToEnd, MenuLevelMenuResetLeavesTheEmptyRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// Broken art stops the start as broken JSON does, naming the file and what is wrong.
+TEST(EndToEnd, ACutSvgOrBrokenJsonRefusesToStart) {
+    struct Case {
+        const char* file;
+        size_t keep;  // bytes kept of the file
+        const char* message;
+    };
+    for (Case c :
+         {Case{"art/piano_key.svg", 300, "art/piano_key.svg is not a complete SVG"},
+          Case{"scenes/menu.json", 200, "scenes/menu.json: not valid JSON: parse error at line"}}) {
+        TempDir dir;
+        const std::string assets = dir.path + "/assets";
+        fs::copy(ECHOBAND_ASSET_DIR, assets, fs::copy_options::recursive);
+        fs::resize_file(assets + "/" + c.file, c.keep);
+        Outcome r =
+            run("--headless --frames 2 --assets " + assets + " --data-dir " + dir.path + "/d");
+        EXPECT_EQ(r.status, 1) << c.file;
+        EXPECT_THAT(r.output, ::testing::HasSubstr("broken game data"));
+        EXPECT_THAT(r.output, ::testing::HasSubstr(c.message)) << r.output;
+    }
+}
+
+}  // namespace
