@@ -164,12 +164,4 @@ Sequence PlayVerse::Win() {
     co_await until(quiet);
 }
 
-void registerPlayVerse() {
-    registerComponent<PlayVerse>("PlayVerse")
-        .field("Won", &PlayVerse::Won)
-        .field("End", &PlayVerse::End)
-        .operation("Play", &PlayVerse::Play)
-        .operation("Stop", &PlayVerse::Stop);
-}
-
 }  // namespace Assets::Scripts::InGameMechanics

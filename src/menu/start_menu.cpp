@@ -38,10 +38,7 @@ void StartMenu::DestroySave() {
 }
 
 void registerStartMenu() {
-    registerComponent<StartMenu>("StartMenu")
-        .operation("PlayNext", &StartMenu::PlayNext)
-        .operation("QuitGame", &StartMenu::QuitGame)
-        .operation("DestroySave", &StartMenu::DestroySave);
+    registerTypes<StartMenu>();
 }
 
 }  // namespace Assets::Scripts::MainMenu

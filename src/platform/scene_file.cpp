@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "platform/svg_check.h"
@@ -88,9 +89,11 @@ void LoadContext::resolveAll() {
 AssetStore::AssetStore(std::string assetDir, std::string clipDir)
     : assetDir_(std::move(assetDir)), clipDir_(std::move(clipDir)) {}
 
+AssetStore::~AssetStore() = default;
+
 const Json& AssetStore::json(const std::string& relative) {
     auto it = json_.find(relative);
-    if (it != json_.end()) return it->second;
+    if (it != json_.end()) return *it->second;
     std::string path = assetDir_ + "/" + relative;
     std::ifstream in(path);
     if (!in) throw SceneFileError(relative + ": cannot open " + path);
@@ -106,7 +109,7 @@ const Json& AssetStore::json(const std::string& relative) {
         throw SceneFileError(relative + ": not valid JSON: " + why);
     }
     checkDepth(doc, relative);
-    return json_[relative] = std::move(doc);
+    return *(json_[relative] = std::make_unique<Json>(std::move(doc)));
 }
 
 Sprite AssetStore::sprite(const std::string& name, const LoadContext& ctx) {

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "level_fixture.h"
 #include "progress/save_file.h"
