@@ -234,6 +234,15 @@ TEST(EndToEnd, MenuLevelMenuResetLeavesTheEmptyRecord) {
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(fs::file_size(data + "/sav.sav"), 444u) << r.output;
     EXPECT_THAT(r.output, ::testing::Not(::testing::HasSubstr("is gone")));
+
+    // Started in the level, the store is the program's own; the menu's copy removes itself.
+    std::ofstream(script) << "1.0 tap " << back->centre() << "\n2.0 tap " << reset->centre()
+                          << "\n";
+    const std::string fromLevel = dir.path + "/level-first";
+    r = run("--headless --frames 160 --seed 1 --scene 1 --data-dir " + fromLevel + " --script " +
+            script);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(fs::file_size(fromLevel + "/sav.sav"), 444u) << r.output;
 }
 
 }  // namespace
