@@ -39,14 +39,4 @@ PlayerProgress resetProgress() {
     return PlayerProgress{.Name = "", .Level = 1, .LevelsStars = {}};
 }
 
-int64_t LedTotal(const IntList& stars) {
-    int64_t total = 0;
-    for (int32_t s : stars) total += s;
-    return total;
-}
-
-int LitLeds(int32_t entry) {
-    return std::clamp(entry, 0, 3);
-}
-
 }  // namespace Assets::Scripts::Utils

@@ -48,12 +48,6 @@ struct PlayerProgress {
     bool operator==(const PlayerProgress&) const = default;
 };
 
-// The led total: the sum of every entry, in 64 bits, since a file another writer made may hold
-// entries far above 3 that would overflow an int.
-int64_t LedTotal(const IntList& stars);
-// The lit leds an entry shows: a rank is 0 to 3, so a larger entry shows 3 and a negative one 0.
-int LitLeds(int32_t entry);
-
 // The record a load makes when there is no save yet: one entry 0, so levels 1 and 2 are open.
 PlayerProgress firstRunProgress();
 // The record a reset writes: no entries, so only level 1 is open.

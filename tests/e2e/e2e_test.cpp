@@ -222,24 +222,26 @@ TEST(EndToEnd, MenuLevelMenuResetLeavesTheEmptyRecord) {
             .status,
         0);
     auto menu = e2e::readUiDump(menuDump), level = e2e::readUiDump(levelDump);
-    auto play = e2e::findControl(menu, "StartMenu.PlayNext");
+    auto play = e2e::findControl(menu, "MainMenuController.PlayNext");
     auto back = e2e::findControl(level, "LevelBuilder.MainMenu");
-    auto reset = e2e::findControl(menu, "StartMenu.DestroySave");
-    ASSERT_TRUE(play && back && reset);
+    auto reset = e2e::findControl(menu, "MenuDialogs.AskReset");
+    auto yes = e2e::findControl(menu, "MenuDialogs.ConfirmReset");
+    ASSERT_TRUE(play && back && reset && yes);
     const std::string script = dir.path + "/visit.script";
     std::ofstream(script) << "0.3 tap " << play->centre() << "\n1.5 tap " << back->centre()
-                          << "\n2.5 tap " << reset->centre() << "\n";
+                          << "\n2.5 tap " << reset->centre() << "\n3.5 tap " << yes->centre()
+                          << "\n";
     const std::string data = dir.path + "/data";
-    Outcome r = run("--headless --frames 200 --seed 1 --data-dir " + data + " --script " + script);
+    Outcome r = run("--headless --frames 260 --seed 1 --data-dir " + data + " --script " + script);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(fs::file_size(data + "/sav.sav"), 444u) << r.output;
     EXPECT_THAT(r.output, ::testing::Not(::testing::HasSubstr("is gone")));
 
     // Started in the level, the store is the program's own; the menu's copy removes itself.
-    std::ofstream(script) << "1.0 tap " << back->centre() << "\n2.0 tap " << reset->centre()
-                          << "\n";
+    std::ofstream(script) << "1.0 tap " << back->centre() << "\n2.5 tap " << reset->centre()
+                          << "\n3.5 tap " << yes->centre() << "\n";
     const std::string fromLevel = dir.path + "/level-first";
-    r = run("--headless --frames 160 --seed 1 --scene 1 --data-dir " + fromLevel + " --script " +
+    r = run("--headless --frames 260 --seed 1 --scene 1 --data-dir " + fromLevel + " --script " +
             script);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(fs::file_size(fromLevel + "/sav.sav"), 444u) << r.output;

@@ -172,7 +172,9 @@ TEST(GameFlow, MenuLevelMenuResetLeavesTheEmptyRecord) {
     stage.step(3);
     ASSERT_EQ(stage.runtime().activeSceneIndex(), 0);
     const auto loadsBefore = stage.runtime().sceneLoads();
-    stage.tap(stage.centreOf(*findByName("ResetButton")));
+    stage.tap(stage.centreOf(*findByName("Reset")));
+    stage.runFor(1);  // the question fades in
+    stage.tap(stage.centreOf(findByName("ResetQuestion")->child("Card").child("Yes")));
     stage.step(3);
     setLogSink(old);
     EXPECT_EQ(std::filesystem::file_size(stage.dataDir() + "/sav.sav"), 444u);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <stdexcept>
 
 namespace Assets::Scripts::Utils {
@@ -54,15 +53,6 @@ TEST(PlayerProgress, TheTwoFreshRecordsDifferOnlyInTheList) {
     EXPECT_EQ(reset.Name, "");
     EXPECT_EQ(reset.Level, 1);
     EXPECT_EQ(reset.LevelsStars, IntList());
-}
-
-TEST(PlayerProgress, LedTotalOfEntriesAnotherWriterMadeDoesNotOverflow) {
-    const int32_t big = std::numeric_limits<int32_t>::max();
-    EXPECT_EQ(LedTotal(IntList::restored({3, big, big}, 4, 3)), 3 + 2 * int64_t{big});
-    EXPECT_EQ(LedTotal(IntList::restored({2, 3, 1}, 4, 3)), 6);
-    EXPECT_EQ(LedTotal(IntList()), 0);
-    for (auto [entry, lit] : {std::pair{0, 0}, {2, 2}, {3, 3}, {4, 3}, {big, 3}, {-1, 0}})
-        EXPECT_EQ(LitLeds(entry), lit) << entry;
 }
 
 }  // namespace
