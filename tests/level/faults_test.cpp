@@ -193,6 +193,11 @@ TEST(GameFlow, TheMenuSumsRanksAnotherWriterMadeWithoutOverflow) {
     stage.step(2);
     EXPECT_EQ(findByName("LevelsLeds")->component<Text>().text,
               std::to_string(3 + 2 * static_cast<int64_t>(INT_MAX)));
+    // An entry far above 3 shows the three leds of a best rank, no more.
+    SceneObject& level2 = *findByName("Page")->childAt(1);
+    ASSERT_GE(level2.childCount(), 4);
+    for (int m = 1; m < level2.childCount(); ++m)
+        EXPECT_EQ(level2.childAt(m)->component<Image>().color, kLit) << m;
 }
 
 TEST(GameFlow, ACallWhoseTargetIsGoneLogsOneLineNamingIt) {
