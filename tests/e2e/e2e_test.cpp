@@ -209,6 +209,26 @@ TEST(EndToEnd, UiDumpListsControlsInCanvasUnitsAndATapAtItsCentreClicksIt) {
     EXPECT_NEAR(*onset, 0.5, 0.05);
 }
 
+TEST(EndToEnd, NoDrawRunsTheGameLogicWithoutAWindowAndStatsTimeEachPressToItsSound) {
+    TempDir dir;
+    Outcome r =
+        run("--no-draw --autoplay --scene 1 --level 1 --seed 1 --frames 1200 --stats "
+            "--data-dir " +
+            dir.path);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, ::testing::HasSubstr("frames: 1200 in"));
+    EXPECT_THAT(r.output, ::testing::ContainsRegex("touch to sound: [1-9][0-9]* presses"));
+    // The bot won level 1 as it does with drawing.
+    EXPECT_THAT(r.output, ::testing::ContainsRegex("won level 1 rank [1-3]"));
+    auto save = Assets::Scripts::Utils::loadSaveFile(dir.path + "/sav.sav");
+    ASSERT_EQ(save.outcome, Assets::Scripts::Utils::LoadOutcome::Loaded) << save.error;
+    EXPECT_GE(save.progress.LevelsStars[0], 1);
+
+    Outcome bad = run("--no-draw --screenshot " + dir.path + "/x.png");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_THAT(bad.output, ::testing::HasSubstr("--no-draw draws nothing"));
+}
+
 namespace {
 
 // The reset control of the menu works on every visit, not only the first.
