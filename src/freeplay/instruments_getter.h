@@ -16,7 +16,7 @@ public:
     // The led total: the sum of Availables, computed afresh on every use.
     long long LedTotal() const;
 
-    static void describe(platform::Describe<InstrumentsGetter>& d) {
+    static void describe(auto& d) {
         d.name("InstrumentsGetter");
         ECHO_STATE(d, Availables);
     }

@@ -37,7 +37,7 @@ public:
     void Disable(float instrumentsWidth);
     void CenterContent();
 
-    static void describe(platform::Describe<InstrumentSnap>& d) {
+    static void describe(auto& d) {
         d.name("InstrumentSnap");
         ECHO_OPERATION(d, Dragging);
         ECHO_OPERATION(d, NotDragging);

@@ -25,7 +25,7 @@ public:
     // The template index of the k-th instrument of level L with C templates.
     static int TemplateIndex(int L, int k, int C);
 
-    static void describe(platform::Describe<LevelBuilder>& d) {
+    static void describe(auto& d) {
         d.name("LevelBuilder");
         ECHO_FIELD(d, Prefabs);
         ECHO_OPERATION(d, LoadLevel);

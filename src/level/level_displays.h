@@ -29,7 +29,7 @@ public:
     Sequence Init();
     void Succed(int id);
 
-    static void describe(platform::Describe<Indicator>& d) {
+    static void describe(auto& d) {
         d.name("Indicator");
         ECHO_FIELD(d, Dont);
         ECHO_FIELD(d, Sprites);
@@ -58,7 +58,7 @@ public:
     void StartSignal();
     void StopSignal();
 
-    static void describe(platform::Describe<Signal>& d) {
+    static void describe(auto& d) {
         d.name("Signal");
         ECHO_OPERATION(d, StartSignal);
         ECHO_OPERATION(d, StopSignal);
@@ -85,7 +85,7 @@ public:
     // How many drains are running now.
     int runningDrains() const { return platform::Runtime::current().runningSequences(*this); }
 
-    static void describe(platform::Describe<TimeRank>& d) {
+    static void describe(auto& d) {
         d.name("TimeRank");
         ECHO_FIELD(d, TimeAllowed);
         ECHO_STATE(d, Ta);

@@ -38,9 +38,9 @@ public:
     void Progresser(int id);
     void ResetBlib();
 
-    static void describe(platform::Describe<PlayNote>& d) {
+    static void describe(auto& d) {
         d.name("PlayNote");
-        d.enumeration<InstrumentSize>({{"Small", 0}, {"Medium", 1}, {"Big", 2}});
+        d.template enumeration<InstrumentSize>({{"Small", 0}, {"Medium", 1}, {"Big", 2}});
         ECHO_FIELD(d, Clip);
         ECHO_FIELD(d, Size);
         ECHO_FIELD(d, WrongSequence);

@@ -36,7 +36,7 @@ public:
     static int NotesPerInstrument(int L, int N);
     static float TimeDelta(int L);
 
-    static void describe(platform::Describe<PlayVerse>& d) {
+    static void describe(auto& d) {
         d.name("PlayVerse");
         ECHO_FIELD(d, Won);
         ECHO_FIELD(d, End);

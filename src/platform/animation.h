@@ -116,7 +116,7 @@ public:
     // The current state's name; "" before any state was entered.
     const std::string& CurrentState() const;
 
-    static void describe(Describe<AnimationController>& d) {
+    static void describe(auto& d) {
         d.name("AnimationController");
         ECHO_FIELD(d, controller);
         ECHO_OPERATION(d, Play);

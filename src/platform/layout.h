@@ -27,7 +27,7 @@ public:
     Vec2 preferredSize() const;
     void arrange();
 
-    static void describe(Describe<LayoutGroup>& d) {
+    static void describe(auto& d) {
         d.name("LayoutGroup");
         ECHO_FIELD(d, vertical);
         ECHO_FIELD(d, paddingLeft);
@@ -59,7 +59,7 @@ public:
     float preferredHeight = -1;
     bool ignoreLayout = false;
 
-    static void describe(Describe<LayoutElement>& d) {
+    static void describe(auto& d) {
         d.name("LayoutElement");
         ECHO_FIELD(d, preferredWidth);
         ECHO_FIELD(d, preferredHeight);
@@ -74,7 +74,7 @@ public:
     bool fitHeight = false;
     void fit();
 
-    static void describe(Describe<SizeFitter>& d) {
+    static void describe(auto& d) {
         d.name("SizeFitter");
         ECHO_FIELD(d, fitWidth);
         ECHO_FIELD(d, fitHeight);

@@ -16,7 +16,7 @@ public:
     void onPointer(const PointerEvent& e) override;
     bool dragging() const { return dragging_; }
 
-    static void describe(Describe<ScrollView>& d) {
+    static void describe(auto& d) {
         d.name("ScrollView");
         ECHO_FIELD(d, content);
         ECHO_FIELD(d, horizontal);

@@ -10,7 +10,7 @@
 //       ClipPtr Clip;
 //       std::vector<Ref<Button>> Buttons;  // found at start
 //       void ResetBlib();
-//       static void describe(Describe<PlayNote>& d) {
+//       static void describe(auto& d) {
 //           d.name("PlayNote");
 //           ECHO_FIELD(d, Clip);        // read from files, carried by copies
 //           ECHO_STATE(d, Buttons);     // run-time state: a copy starts from the default
@@ -18,6 +18,8 @@
 //       }
 //   };
 //   registerTypes<PlayNote, PlayVerse>();  // the folder's list
+// describe takes `auto&` (a Describe<PlayNote>) so that it is compiled only in the folder's list,
+// not in every file that includes the class.
 // Every member is a field or state, so a member left out of the description shows in the test
 // that checks every registered type.
 #include <concepts>

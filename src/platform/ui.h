@@ -22,7 +22,7 @@ public:
     float scaleFor(Vec2 screenPixels) const;
     void fit(Vec2 screenPixels);
 
-    static void describe(Describe<Canvas>& d) {
+    static void describe(auto& d) {
         d.name("Canvas");
         d.field("referenceResolution", &Canvas::ReferenceResolution);
         d.field("background", &Canvas::Background);
@@ -51,7 +51,7 @@ public:
     Sprite sprite;
     bool preserveAspect = false;
 
-    static void describe(Describe<Image>& d) {
+    static void describe(auto& d) {
         d.name("Image");
         ECHO_FIELD(d, sprite);
         describeGraphic(d);
@@ -68,7 +68,7 @@ public:
     // Width and height the text needs at its font size, in canvas units.
     Vec2 preferredSize() const;
 
-    static void describe(Describe<Text>& d) {
+    static void describe(auto& d) {
         d.name("Text");
         ECHO_FIELD(d, text);
         ECHO_FIELD(d, fontSize);
@@ -85,7 +85,7 @@ public:
     bool interactable = true;
     bool catchesInput = true;
 
-    static void describe(Describe<GroupFade>& d) {
+    static void describe(auto& d) {
         d.name("GroupFade");
         ECHO_FIELD(d, alpha);
         ECHO_FIELD(d, interactable);
@@ -96,7 +96,7 @@ public:
 // Clips its children to its own rectangle (a scroll view's viewport).
 class Clip final : public Component {
 public:
-    static void describe(Describe<Clip>& d) { d.name("Clip"); }
+    static void describe(auto& d) { d.name("Clip"); }
 };
 
 class Button final : public Component {
@@ -125,7 +125,7 @@ public:
     }
     void onPointer(const PointerEvent& e) override;
 
-    static void describe(Describe<Button>& d) {
+    static void describe(auto& d) {
         d.name("Button");
         ECHO_FIELD(d, interactable);
         ECHO_FIELD(d, targetGraphic);
@@ -173,16 +173,16 @@ public:
     unsigned pointerEvents() const override;
     void onPointer(const PointerEvent& e) override;
 
-    static void describe(Describe<PointerHook>& d) {
+    static void describe(auto& d) {
         d.name("PointerHook");
-        d.enumeration<Event>({{"PointerDown", 0},
-                              {"PointerUp", 1},
-                              {"PointerClick", 2},
-                              {"PointerEnter", 3},
-                              {"PointerExit", 4},
-                              {"BeginDrag", 5},
-                              {"Drag", 6},
-                              {"EndDrag", 7}});
+        d.template enumeration<Event>({{"PointerDown", 0},
+                                       {"PointerUp", 1},
+                                       {"PointerClick", 2},
+                                       {"PointerEnter", 3},
+                                       {"PointerExit", 4},
+                                       {"BeginDrag", 5},
+                                       {"Drag", 6},
+                                       {"EndDrag", 7}});
         ECHO_FIELD(d, entries);
     }
 };
@@ -200,7 +200,7 @@ public:
 
     void onDestroy() override;
 
-    static void describe(Describe<AudioPlayer>& d) {
+    static void describe(auto& d) {
         d.name("AudioPlayer");
         ECHO_FIELD(d, clip);
         ECHO_FIELD(d, pitch);
@@ -224,7 +224,7 @@ class SceneLink final : public Component {
 public:
     void LoadScene(int buildIndex) { Runtime::current().loadScene(buildIndex); }
 
-    static void describe(Describe<SceneLink>& d) {
+    static void describe(auto& d) {
         d.name("SceneLink");
         ECHO_OPERATION(d, LoadScene);
     }

@@ -25,7 +25,7 @@ public:
 
     std::string SavePath() const;
 
-    static void describe(platform::Describe<GlobalSaveLoad>& d) {
+    static void describe(auto& d) {
         d.name("GlobalSaveLoad");
         ECHO_OPERATION(d, DestroySave);
     }

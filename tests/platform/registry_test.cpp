@@ -14,7 +14,7 @@ public:
     std::string label;
     int seen = 0;
     void Bump() { ++count; }
-    static void describe(Describe<Described>& d) {
+    static void describe(auto& d) {
         d.name("Described");
         ECHO_FIELD(d, count);
         ECHO_FIELD(d, label);
