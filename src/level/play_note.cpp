@@ -53,7 +53,7 @@ void PlayNote::Progresser(int id) {
     if (ProgresserIterator >= 1 && (*Presses)[static_cast<size_t>(ProgresserIterator - 1)] != id)
         ProgresserIterator = 0;
     _sequence = ProgresserIterator == K;
-    if (_sequence) invoke("CheckCorrection", 0.13f);
+    if (_sequence) invoke(&PlayNote::CheckCorrection, 0.13f);
 }
 
 void PlayNote::CheckCorrection() {
@@ -67,7 +67,7 @@ void PlayNote::CheckCorrection() {
     Image& lamp = *_blib;
     _blibColor = lamp.color;
     lamp.color = _sequence ? kLit : kRed;
-    if (!_sequence) invoke("ResetBlib", 0.5f);
+    if (!_sequence) invoke(&PlayNote::ResetBlib, 0.5f);
 }
 
 void PlayNote::ResetBlib() {

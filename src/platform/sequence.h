@@ -3,7 +3,8 @@
 //   Sequence Fade() { while (alpha > 0) { alpha -= frameTime(); co_await nextFrame(); } }
 //   startSequence(Fade());
 // The first step runs at once, in the caller's frame, up to the first wait. Waits resume in the
-// frame's sequence pass, in the order the sequences were started.
+// frame's sequence pass, in the order the sequences were started. A wait only records what it
+// waits for; the scheduler that runs the sequence (scheduler.h) times it.
 #include <coroutine>
 #include <functional>
 #include <string>
@@ -48,8 +49,7 @@ public:
     struct promise_type {
         enum class Wait { None, Seconds, Frame, Until };
         Wait wait = Wait::None;
-        double wakeTime = 0;
-        long long suspendedFrame = 0;
+        float seconds = 0;
         std::function<bool()> condition;
         std::string failure;  // set when a step threw
 
@@ -75,6 +75,11 @@ public:
     ~Sequence();
 
     bool done() const { return !h_ || h_.done(); }
+    // What ended it early (a missing part), or "".
+    const std::string& failure() const {
+        static const std::string none;
+        return h_ ? h_.promise().failure : none;
+    }
     Handle release() {
         Handle h = h_;
         h_ = {};
