@@ -18,6 +18,8 @@ void PlayNote::onStart() {
     std::sort(Buttons.begin(), Buttons.end(), [](const Ref<Button>& a, const Ref<Button>& b) {
         return a->object().anchoredPosition().x < b->object().anchoredPosition().x;
     });
+    // The last hop of a tap: the key's pointer hook calls this handler, which plays the note
+    // (PlayThisNote, then AudioPlayer::play and the audio device) and follows the phrase.
     for (size_t k = 0; k < Buttons.size(); ++k) {
         Ref<PlayNote> self = this;
         int note = static_cast<int>(k);
