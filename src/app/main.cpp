@@ -11,8 +11,10 @@
 #include "app/command_line.h"
 #include "app/game.h"
 #include "app/input_script.h"
+#include "app/ui_dump.h"
 #include "platform/log.h"
 #include "platform/sdl/openal_audio.h"
+#include "platform/sdl/raster_cache.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/stage.h"
 #include "platform/ui.h"
@@ -106,6 +108,7 @@ int main(int argc, char** argv) {
     wo.width = opt.width;
     wo.height = opt.height;
     wo.headless = opt.headless;
+    wo.rasterCacheDir = RasterCache::defaultDir();
     auto window = SdlWindow::open(wo, &error);
     if (!window) return fail("cannot open the window: " + error, 1);
     RenderBackend& renderer = window->renderer();
@@ -175,12 +178,18 @@ int main(int argc, char** argv) {
             if (!renderer.saveScreenshot(opt.screenshotDir + name, &error))
                 log("screenshot: " + error);
         }
-        if (opt.frames && frame >= *opt.frames) break;
         renderer.present();
+        if (opt.frames && frame >= *opt.frames) break;
     }
     int status = 0;
+    // A presented frame cannot be read back, so the final state is drawn once more for it.
+    if (!opt.screenshot.empty()) rt.render(renderer);
     if (!opt.screenshot.empty() && !renderer.saveScreenshot(opt.screenshot, &error)) {
         std::cerr << "echoband: screenshot: " << error << "\n";
+        status = 1;
+    }
+    if (!opt.dumpUi.empty() && !echoband::writeUiDump(rt, opt.dumpUi, &error)) {
+        std::cerr << "echoband: --dump-ui: " << error << "\n";
         status = 1;
     }
     if (!rt.audio().finish(&error)) {

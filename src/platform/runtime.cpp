@@ -75,6 +75,9 @@ void Runtime::collectActive(std::vector<Ref<Component>>& out) {
 }
 
 void Runtime::step(float dt, const RawInput& raw) {
+    // The sound of the frame just gone is rendered before this frame starts any, so a recording
+    // places each sound at the game time that started it, never before the tap behind it.
+    audio_->advance(dt);
     inFrame_ = true;
     scheduler_.beginFrame(dt);
 
@@ -104,7 +107,6 @@ void Runtime::step(float dt, const RawInput& raw) {
     applySceneRequest();
     scheduler_.compact();
     graveyard_.clear();
-    audio_->advance(dt);
 }
 
 void Runtime::layout() {
