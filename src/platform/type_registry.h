@@ -285,13 +285,20 @@ public:
         return add(t_ ? &t_->states : nullptr, check_ ? &check_->states : nullptr, states_,
                    member_(name, member));
     }
-    TypeBuilder& operation(const std::string& name, void (T::*fn)()) {
-        return addOperation({name, [fn](Component& c, const Arg&) { (static_cast<T&>(c).*fn)(); }});
+    // B is T or a base of T (operations inherited from a base class).
+    template <class B>
+    TypeBuilder& operation(const std::string& name, void (B::*fn)()) {
+        static_assert(std::is_base_of_v<B, T>);
+        return addOperation({name, [fn](Component& c, const Arg&) {
+                                 (static_cast<B&>(static_cast<T&>(c)).*fn)();
+                             }});
     }
-    template <class A>
-    TypeBuilder& operation(const std::string& name, void (T::*fn)(A)) {
+    template <class B, class A>
+    TypeBuilder& operation(const std::string& name, void (B::*fn)(A)) {
+        static_assert(std::is_base_of_v<B, T>);
         return addOperation({name, [fn](Component& c, const Arg& a) {
-                                 (static_cast<T&>(c).*fn)(argAs<std::decay_t<A>>(a));
+                                 (static_cast<B&>(static_cast<T&>(c)).*
+                                  fn)(argAs<std::decay_t<A>>(a));
                              }});
     }
     // The names an enum field of T is written with in files.
