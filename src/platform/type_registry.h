@@ -285,7 +285,17 @@ public:
         return add(t_ ? &t_->states : nullptr, check_ ? &check_->states : nullptr, states_,
                    member_(name, member));
     }
-    // B is T or a base of T (operations inherited from a base class).
+    TypeBuilder& operation(const std::string& name, void (T::*fn)()) {
+        return addOperation({name, [fn](Component& c, const Arg&) { (static_cast<T&>(c).*fn)(); }});
+    }
+    template <class A>
+    TypeBuilder& operation(const std::string& name, void (T::*fn)(A)) {
+        return addOperation({name, [fn](Component& c, const Arg& a) {
+                                 (static_cast<T&>(c).*fn)(argAs<std::decay_t<A>>(a));
+                             }});
+    }
+    // B is a base of T (operations inherited from a base class). The overloads above stay first
+    // choice, so an operation whose name is overloaded still picks its no-argument form.
     template <class B>
     TypeBuilder& operation(const std::string& name, void (B::*fn)()) {
         static_assert(std::is_base_of_v<B, T>);
