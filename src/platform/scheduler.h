@@ -35,8 +35,9 @@ public:
     void start(const Component& owner, Sequence seq);
     void stopAll(const Component& owner);
     int running(const Component& owner) const;
-    // Calls fn after delay seconds, in a later frame.
-    void callLater(const Component& owner, std::function<void()> fn, float delay);
+    // Calls fn after delay seconds, in a later frame; name says what it calls, for messages.
+    void callLater(const Component& owner, std::function<void()> fn, float delay,
+                   std::string name = {});
     // Resumes the sequences and runs the calls that are due, in the order they were scheduled;
     // what they schedule waits for a later frame.
     void run();
@@ -55,6 +56,7 @@ private:
         std::weak_ptr<const char> ownerLife;
         Sequence::Handle handle;     // a sequence, or empty for a delayed call
         std::function<void()> call;  // a delayed call
+        std::string name;            // what a delayed call calls, for messages
         double wake = 0;             // a delayed call's time, or a timed wait's end
         long long since = 0;         // the frame in which the wait began
         bool finished = false;
