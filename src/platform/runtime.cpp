@@ -141,7 +141,7 @@ void Runtime::invoke(Component& owner, const std::string& operation, float delay
     // By name, as scene data calls; a name the type lacks is logged when the call comes due.
     Ref<Component> self = &owner;
     scheduler_.callLater(
-        owner, [self, operation] { callOperation(*self, operation); }, delay);
+        owner, [self, operation] { callOperation(*self, operation); }, delay, operation);
 }
 
 void Runtime::invoke(Component& owner, std::function<void()> call, float delay) {

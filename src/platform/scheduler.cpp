@@ -34,7 +34,7 @@ void Scheduler::waitFrom(Entry& e) {
 void Scheduler::start(const Component& owner, Sequence seq) {
     if (!seq.failure().empty()) report(seq.failure());
     if (seq.done()) return;  // it ran to its end in its first step
-    Entry e{&owner, owner.lifeToken(), seq.release(), {}, 0, frame_, false};
+    Entry e{&owner, owner.lifeToken(), seq.release(), {}, {}, 0, frame_, false};
     waitFrom(e);
     entries_.push_back(std::move(e));
 }
@@ -51,9 +51,16 @@ int Scheduler::running(const Component& owner) const {
     return n;
 }
 
-void Scheduler::callLater(const Component& owner, std::function<void()> fn, float delay) {
-    entries_.push_back(
-        {&owner, owner.lifeToken(), {}, std::move(fn), time_ + delay, frame_, false});
+void Scheduler::callLater(const Component& owner, std::function<void()> fn, float delay,
+                          std::string name) {
+    entries_.push_back({&owner,
+                        owner.lifeToken(),
+                        {},
+                        std::move(fn),
+                        std::move(name),
+                        time_ + delay,
+                        frame_,
+                        false});
 }
 
 bool Scheduler::due(const Entry& e) const {
