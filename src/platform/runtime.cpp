@@ -110,7 +110,7 @@ void Runtime::step(float dt, const RawInput& raw) {
 }
 
 void Runtime::layout() {
-    layoutAll(*this);
+    layoutAll(roots_, screenSize_);
 }
 
 void Runtime::runStarts() {
