@@ -23,10 +23,16 @@ class WaitUntil {
 public:
     template <class Make>
     WaitUntil(Make make, int) : condition_(new std::function<bool()>(make())) {}
-    // Hands the condition over to the waiting sequence; called exactly once.
-    std::function<bool()> take() const {
-        std::function<bool()> c = std::move(*condition_);
+    // A wait is awaited once: it moves, it does not copy. Its destructor stays trivial on purpose.
+    WaitUntil(WaitUntil&& o) noexcept : condition_(o.condition_) { o.condition_ = nullptr; }
+    WaitUntil(const WaitUntil&) = delete;
+    WaitUntil& operator=(const WaitUntil&) = delete;
+    // Hands the condition over to the waiting sequence (empty once taken).
+    std::function<bool()> take() {
+        std::function<bool()> c;
+        if (condition_) c = std::move(*condition_);
         delete condition_;
+        condition_ = nullptr;
         return c;
     }
 
