@@ -171,6 +171,8 @@ int main(int argc, char** argv) {
     long frame = 0;
     auto last = std::chrono::steady_clock::now();
     for (;;) {
+        // A tap starts here: the window turns SDL's mouse and touch events into RawInput, and the
+        // frame's first pass (PointerInput::dispatch, input.cpp) finds what it hit.
         RawInput in;
         bool open = window ? window->pollEvents(in) : true;
         if (!open || rt.quitRequested()) break;

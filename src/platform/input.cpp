@@ -43,6 +43,8 @@ SceneObject* firstHandler(SceneObject* o, unsigned kind) {
     return nullptr;
 }
 
+// Delivers one event to the components of o that take it: a Button runs its click handlers, a
+// PointerHook its entries (PointerHook::onPointer, ui.cpp).
 void send(SceneObject* o, PointerEvent e) {
     if (!o || !o->alive()) return;
     Runtime& rt = Runtime::current();

@@ -161,6 +161,9 @@ unsigned PointerHook::pointerEvents() const {
     return m;
 }
 
+// Scene-data calls go through the type registry by name (Call::invoke); handlers are function
+// objects that code added, such as the one a note pad puts on each of its keys at start
+// (PlayNote::onStart).
 void PointerHook::onPointer(const PointerEvent& ev) {
     for (size_t i = 0; i < entries.size(); ++i) {
         if (kindOf(entries[i].event) != ev.kind) continue;
