@@ -3,6 +3,7 @@
 #include "freeplay/register_freeplay.h"
 #include "level/register_level.h"
 #include "menu/start_menu.h"
+#include "widgets/register_widgets.h"
 
 namespace echoband {
 
@@ -16,6 +17,7 @@ void registerGameComponents() {
     Assets::Scripts::InGameMechanics::registerLevelComponents();
     Assets::Scripts::MainMenu::registerStartMenu();
     Assets::Scripts::MainMenu::registerFreePlayComponents();
+    Assets::Scripts::Utils::registerWidgetComponents();
 }
 
 }  // namespace echoband

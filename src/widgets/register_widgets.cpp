@@ -1,0 +1,19 @@
+#include "widgets/register_widgets.h"
+
+#include "widgets/my_button.h"
+#include "widgets/radial_setter.h"
+#include "widgets/rim_animation.h"
+#include "widgets/slider_modded.h"
+#include "widgets/sliders_holder.h"
+
+namespace Assets::Scripts::Utils {
+
+void registerWidgetComponents() {
+    registerSliderModded();
+    InGameMechanics::registerSlidersHolder();
+    registerRadialSetter();
+    registerMyButton();
+    registerRimAnimation();
+}
+
+}  // namespace Assets::Scripts::Utils
