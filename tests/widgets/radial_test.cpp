@@ -78,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
     LeftAndRight, Radial,
     ::testing::Values(PlacementCase{"Right", "Tetra", 4, {1, 0.5f}, {-40, -40}, {-120, -120}},
                       PlacementCase{"Left", "Penta", 5, {0, 0.5f}, {40, -40}, {120, -120}},
-                      PlacementCase{"Left", "Tri", 3, {0, 0.5f}, {40, -40}, {120, -120}}));
+                      PlacementCase{"Left", "Tri", 3, {0, 0.5f}, {40, -40}, {120, -120}}),
+    [](const auto& info) { return std::string(info.param.placement) + info.param.type; });
 
 TEST(RadialGrowth, SnapsToTheGoalWithinTwoHundredthsAndEndsOnTheNextStep) {
     WidgetStage w(padScene("Right", "Tri"));

@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
     BothOrientations, SliderSet,
     ::testing::Values(
         SetCase{"Horizontal", {150, 30}, 0, "Block_end_h", true, Alignment::MiddleLeft},
-        SetCase{"Vertical", {30, 150}, 180, "Block_end_v", false, Alignment::LowerCenter}));
+        SetCase{"Vertical", {30, 150}, 180, "Block_end_v", false, Alignment::LowerCenter}),
+    [](const auto& info) { return std::string(info.param.type); });
 
 TEST(SliderLengths, RandomizedHardnessFourDrawsTwoToFourBlocks) {
     WidgetStage w(holderScene("Horizontal", 60, 4, true));
@@ -190,7 +191,13 @@ INSTANTIATE_TEST_SUITE_P(CentredAndElsewhere, Finger,
                          ::testing::Values(FingerCase{{1920, 1080}, {0, 0}},
                                            FingerCase{{1280, 720}, {0, 0}},
                                            FingerCase{{1280, 720}, {-500, 300}},
-                                           FingerCase{{1000, 1000}, {420, -250}}));
+                                           FingerCase{{1000, 1000}, {420, -250}}),
+                         [](const auto& info) {
+                             const FingerCase& c = info.param;
+                             return std::to_string(static_cast<int>(c.screen.x)) + "x" +
+                                    std::to_string(static_cast<int>(c.screen.y)) + "_at_" +
+                                    std::to_string(info.index);
+                         });
 
 TEST(Finger, AVerticalSliderFillsFromTheBottomUp) {
     WidgetStage w(holderScene("Vertical", 1, 4, false, {100, -100}), {1280, 720});

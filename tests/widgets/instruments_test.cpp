@@ -1,0 +1,159 @@
+// The shipped instruments with their widgets, in the shipped level scene: the verse driver still
+// finds exactly the note pads, and every note still sounds under a tap while the widgets are out.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/game.h"
+#include "level/level_displays.h"
+#include "level/play_note.h"
+#include "level/play_verse.h"
+#include "platform/log.h"
+#include "platform/stage.h"
+#include "progress/global_save_load.h"
+#include "widget_fixture.h"
+#include "widgets/my_button.h"
+#include "widgets/radial_setter.h"
+#include "widgets/rim_animation.h"
+#include "widgets/slider_modded.h"
+
+namespace test {
+namespace {
+
+using Assets::Scripts::InGameMechanics::PlayNote;
+using Assets::Scripts::InGameMechanics::PlayVerse;
+using Assets::Scripts::Utils::MyButton;
+using Assets::Scripts::Utils::RadialSetter;
+using Assets::Scripts::Utils::RimAnimation;
+using Assets::Scripts::Utils::SliderModded;
+
+class ShippedLevel {
+public:
+    explicit ShippedLevel(int level) {
+        echoband::registerGameComponents();
+        oldSink_ = setLogSink([](std::string_view) {});
+        AudioPlayer::history().clear();
+        StageOptions o;
+        o.scenes = echoband::gameScenes();
+        o.screen = {1280, 720};
+        stage_ = std::make_unique<Stage>(o);
+        // Started on the level, the progress store comes first, as the program makes it.
+        stage_->runtime()
+            .createObject("Store")
+            .addComponent<Assets::Scripts::Utils::GlobalSaveLoad>();
+        preferences().setInt("LevelNumber", level);
+        stage_->loadScene(1);
+        // The demonstration over, the pads take touches again.
+        stage_->runUntil(
+            [] {
+                auto* t = findOneOf<Assets::Scripts::Utils::TimeRank>();
+                return t && t->runningDrains() > 0;
+            },
+            60);
+    }
+    ~ShippedLevel() {
+        stage_.reset();
+        setLogSink(oldSink_);
+    }
+    Stage& stage() { return *stage_; }
+    // Notes the instrument's clip sounded since the history was last cleared.
+    std::vector<float> notePitches(const PlayNote& pad) {
+        std::vector<float> out;
+        for (auto& r : AudioPlayer::history())
+            if (r.clip == pad.Clip->name) out.push_back(r.pitch);
+        return out;
+    }
+
+private:
+    std::unique_ptr<Stage> stage_;
+    LogSink oldSink_;
+};
+
+struct InstrumentCase {
+    int level;
+    const char* name;
+    int rims, sliders, pads;
+};
+
+class ShippedInstrument : public ::testing::TestWithParam<InstrumentCase> {};
+
+TEST_P(ShippedInstrument, WidgetsAreBuiltAndEveryNoteSoundsUnderATapWithThePadsEnlarged) {
+    const InstrumentCase& c = GetParam();
+    ShippedLevel level(c.level);
+    Stage& st = level.stage();
+    PlayVerse& verse = requireOneOf<PlayVerse>();
+    ASSERT_EQ(verse.Instruments.size(), 1u);
+    PlayNote& pad = *verse.Instruments[0];
+    ASSERT_EQ(pad.object().name(), c.name);
+    int notes = 0;
+    for (auto& child : pad.object().children())
+        if (child->name().rfind("Note", 0) == 0) ++notes;
+    EXPECT_EQ(static_cast<int>(pad.Buttons.size()), notes);
+    for (auto& b : pad.Buttons) EXPECT_TRUE(b->object().tryComponent<MyButton>());
+
+    auto rims = findAllOf<RimAnimation>();
+    EXPECT_EQ(static_cast<int>(rims.size()), c.rims);
+    for (RimAnimation* rim : rims) EXPECT_EQ(rim->_blibs.size(), 54u);
+    EXPECT_EQ(static_cast<int>(findAllOf<SliderModded>().size()), c.sliders);
+    auto radials = findAllOf<RadialSetter>();
+    EXPECT_EQ(static_cast<int>(radials.size()), c.pads);
+    for (RadialSetter* r : radials) {
+        ASSERT_TRUE(r->_radial);
+        r->Enlarge();
+    }
+    st.runFor(3);
+    for (RadialSetter* r : radials) EXPECT_FALSE(r->_smallend);
+
+    AudioPlayer::history().clear();
+    for (size_t k = 0; k < pad.Buttons.size(); ++k) {
+        st.tap(st.centreOf(pad.Buttons[k]->object()));
+        st.step(10);
+    }
+    std::vector<float> want;
+    for (size_t k = 0; k < pad.Buttons.size(); ++k)
+        want.push_back(PlayNote::GetPitch(static_cast<int>(k)));
+    EXPECT_EQ(level.notePitches(pad), want);
+
+    // Taps on the widgets play nothing.
+    AudioPlayer::history().clear();
+    for (SliderModded* s : findAllOf<SliderModded>()) st.tap(st.centreOf(s->object()));
+    for (RadialSetter* r : radials) st.tap(st.centreOf(r->_switch->object()));
+    for (RimAnimation* rim : rims) st.tap(st.centreOf(*rim->_blibs[0]->object().parent()));
+    st.step(2);
+    EXPECT_TRUE(level.notePitches(pad).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryTemplate, ShippedInstrument,
+    ::testing::Values(InstrumentCase{1, "Xylophone", 0, 0, 0}, InstrumentCase{2, "Vibes", 0, 1, 0},
+                      InstrumentCase{3, "Guitar", 1, 1, 0}, InstrumentCase{4, "Harp", 0, 0, 0},
+                      InstrumentCase{5, "Flute", 0, 2, 2}, InstrumentCase{6, "Celesta", 1, 0, 1},
+                      InstrumentCase{7, "Piano", 1, 0, 0}, InstrumentCase{8, "Marimba", 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ShippedFlute, ItsSlidersFillUnderTheFingerOnAScaledCanvas) {
+    ShippedLevel level(5);
+    Stage& st = level.stage();
+    SliderModded& slider = *findAllOf<SliderModded>().at(0);
+    Rect r = canvasRect(st, slider.object());
+    EXPECT_NEAR(r.w, 150, 1e-3);
+    st.down({r.x + 3, r.y + r.h / 2});
+    st.step();
+    st.move({r.x + r.w / 2, r.y + r.h / 2});
+    st.step();
+    EXPECT_EQ(slider._blocks[2]->component<Image>().color, (Color{0.5f, 0.5f, 0, 1}));
+    EXPECT_EQ(slider._blocks[3]->component<Image>().color, (Color{0, 0, 0, 1}));
+    st.up({r.x + r.w / 2, r.y + r.h / 2});
+    st.step();
+}
+
+TEST(ShippedLevels, FourInstrumentsOnAScrollingRowAreStillTheOnlyNotePads) {
+    ShippedLevel level(100);
+    PlayVerse& verse = requireOneOf<PlayVerse>();
+    EXPECT_EQ(verse.Instruments.size(), findAllOf<PlayNote>().size());
+    EXPECT_EQ(verse.Instruments.size(), 4u);
+    for (auto& p : verse.Instruments)
+        for (auto& b : p->Buttons) EXPECT_EQ(b->object().parent(), &p->object());
+}
+
+}  // namespace
+}  // namespace test
