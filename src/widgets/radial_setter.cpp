@@ -32,9 +32,8 @@ void RadialSetter::Enlarge() {
 }
 
 Sequence RadialSetter::IterateEnlargment() {
-    // The sequence belongs to this component and dies with it, so the pad outlives every step.
-    SceneObject& pad = object();
-    pad.moveLast();
+    // The sequence belongs to this component and dies with it, so object() is there at every step.
+    object().moveLast();
     float p = _smallend ? 0.f : 1.f;
     const float X = RadialPlacement == Utils::RadialPlacement::Left ? 80.f : -80.f;
     for (;;) {
@@ -45,9 +44,9 @@ Sequence RadialSetter::IterateEnlargment() {
         const float g = _smallend ? 1.f : 0.f;
         p = std::clamp(lerp(p, g, 3 * frameTime()), 0.f, 1.f);
         if (std::fabs(p - g) < 0.02f) p = g;
-        pad.setAnchoredPosition(Vec2{X, -80} * (p + 0.5f));
+        object().setAnchoredPosition(Vec2{X, -80} * (p + 0.5f));
         const float s = 0.7f + 0.3f * p;
-        pad.setLocalScale({s, s, s});
+        object().setLocalScale({s, s, s});
         co_await nextFrame();
     }
 }
