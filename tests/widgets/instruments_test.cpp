@@ -31,7 +31,6 @@ public:
     explicit ShippedLevel(int level) {
         echoband::registerGameComponents();
         oldSink_ = setLogSink([](std::string_view) {});
-        AudioPlayer::history().clear();
         StageOptions o;
         o.scenes = echoband::gameScenes();
         o.screen = {1280, 720};
@@ -55,12 +54,18 @@ public:
         setLogSink(oldSink_);
     }
     Stage& stage() { return *stage_; }
-    // Notes the instrument's clip sounded since the history was last cleared.
-    std::vector<float> notePitches(const PlayNote& pad) {
-        std::vector<float> out;
-        for (auto& r : AudioPlayer::history())
-            if (r.clip == pad.Clip->name) out.push_back(r.pitch);
-        return out;
+    // The scene's one audio player: a note sets its clip and pitch before it plays.
+    AudioPlayer& sound() { return findWithTag("SoundCtrl").component<AudioPlayer>(); }
+    // The pitch of the note that a tap at a canvas point sounds, or 0 when it sounds none.
+    float pitchOfTap(Vec2 canvas) {
+        AudioPlayer& audio = sound();
+        audio.pitch = 0;
+        audio.clip = nullptr;
+        stage_->tap(canvas);
+        stage_->step();
+        const float pitch = audio.clip ? audio.pitch : 0.f;
+        stage_->step(9);
+        return pitch;
     }
 
 private:
@@ -103,23 +108,21 @@ TEST_P(ShippedInstrument, WidgetsAreBuiltAndEveryNoteSoundsUnderATapWithThePadsE
     st.runFor(3);
     for (RadialSetter* r : radials) EXPECT_FALSE(r->_smallend);
 
-    AudioPlayer::history().clear();
+    // A phrase no tap can match, so no verdict or win sound comes between the notes.
+    pad.Presses = std::make_shared<std::vector<int>>(std::vector<int>{-1});
     for (size_t k = 0; k < pad.Buttons.size(); ++k) {
-        st.tap(st.centreOf(pad.Buttons[k]->object()));
-        st.step(10);
+        float pitch = level.pitchOfTap(st.centreOf(pad.Buttons[k]->object()));
+        EXPECT_FLOAT_EQ(pitch, PlayNote::GetPitch(static_cast<int>(k))) << "note " << k;
     }
-    std::vector<float> want;
-    for (size_t k = 0; k < pad.Buttons.size(); ++k)
-        want.push_back(PlayNote::GetPitch(static_cast<int>(k)));
-    EXPECT_EQ(level.notePitches(pad), want);
+    st.runFor(1);
 
     // Taps on the widgets play nothing.
-    AudioPlayer::history().clear();
-    for (SliderModded* s : findAllOf<SliderModded>()) st.tap(st.centreOf(s->object()));
-    for (RadialSetter* r : radials) st.tap(st.centreOf(r->_switch->object()));
-    for (RimAnimation* rim : rims) st.tap(st.centreOf(*rim->_blibs[0]->object().parent()));
-    st.step(2);
-    EXPECT_TRUE(level.notePitches(pad).empty());
+    for (SliderModded* s : findAllOf<SliderModded>())
+        EXPECT_EQ(level.pitchOfTap(st.centreOf(s->object())), 0) << s->object().path();
+    for (RadialSetter* r : radials)
+        EXPECT_EQ(level.pitchOfTap(st.centreOf(r->_switch->object())), 0) << r->object().path();
+    for (RimAnimation* rim : rims)
+        EXPECT_EQ(level.pitchOfTap(st.centreOf(*rim->_blibs[0]->object().parent())), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
