@@ -14,6 +14,7 @@
 #include "app/ui_dump.h"
 #include "platform/log.h"
 #include "platform/sdl/openal_audio.h"
+#include "platform/sdl/raster_cache.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/stage.h"
 #include "platform/ui.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     wo.width = opt.width;
     wo.height = opt.height;
     wo.headless = opt.headless;
+    wo.rasterCacheDir = RasterCache::defaultDir();
     auto window = SdlWindow::open(wo, &error);
     if (!window) return fail("cannot open the window: " + error, 1);
     RenderBackend& renderer = window->renderer();
@@ -174,10 +176,12 @@ int main(int argc, char** argv) {
             if (!renderer.saveScreenshot(opt.screenshotDir + name, &error))
                 log("screenshot: " + error);
         }
-        if (opt.frames && frame >= *opt.frames) break;
         renderer.present();
+        if (opt.frames && frame >= *opt.frames) break;
     }
     int status = 0;
+    // A presented frame cannot be read back, so the final state is drawn once more for it.
+    if (!opt.screenshot.empty()) rt.render(renderer);
     if (!opt.screenshot.empty() && !renderer.saveScreenshot(opt.screenshot, &error)) {
         std::cerr << "echoband: screenshot: " << error << "\n";
         status = 1;
