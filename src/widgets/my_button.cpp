@@ -32,8 +32,4 @@ void MyButton::onPointer(const PointerEvent& e) {
     }
 }
 
-void registerMyButton() {
-    registerComponent<MyButton>("MyButton").field("ColorMutiplier", &MyButton::ColorMutiplier);
-}
-
 }  // namespace Assets::Scripts::Utils

@@ -20,8 +20,13 @@ public:
                platform::kSubmit;
     }
     void onPointer(const platform::PointerEvent& e) override;
-};
 
-void registerMyButton();
+    static void describe(auto& d) {
+        d.name("MyButton");
+        ECHO_FIELD(d, ColorMutiplier);
+        ECHO_STATE(d, _myImage);
+        ECHO_STATE(d, _orColor);
+    }
+};
 
 }  // namespace Assets::Scripts::Utils

@@ -64,16 +64,4 @@ void RadialSetter::ResetBlib() {
     _switch->object().component<Button>().interactable = true;
 }
 
-void registerRadialSetter() {
-    registerEnum<Utils::RadialPlacement>({{"Left", 0}, {"Right", 1}});
-    registerEnum<Utils::RadialType>({{"Tri", 0}, {"Tetra", 1}, {"Penta", 2}});
-    registerComponent<RadialSetter>("RadialSetter")
-        .field("RadialPlacement", &RadialSetter::RadialPlacement)
-        .field("RadialType", &RadialSetter::RadialType)
-        .field("Radials", &RadialSetter::Radials)
-        .operation("Enlarge", &RadialSetter::Enlarge)
-        .operation("CheckCorrection", &RadialSetter::CheckCorrection)
-        .operation("ResetBlib", &RadialSetter::ResetBlib);
-}
-
 }  // namespace Assets::Scripts::Utils

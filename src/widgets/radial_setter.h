@@ -32,10 +32,26 @@ public:
     // Reached as the delayed call "ResetBlib".
     void ResetBlib();
 
+    static void describe(auto& d) {
+        d.name("RadialSetter");
+        d.template enumeration<Utils::RadialPlacement>({{"Left", 0}, {"Right", 1}});
+        d.template enumeration<Utils::RadialType>({{"Tri", 0}, {"Tetra", 1}, {"Penta", 2}});
+        ECHO_FIELD(d, RadialPlacement);
+        ECHO_FIELD(d, RadialType);
+        ECHO_FIELD(d, Radials);
+        ECHO_OPERATION(d, Enlarge);
+        ECHO_OPERATION(d, CheckCorrection);
+        ECHO_OPERATION(d, ResetBlib);
+        ECHO_STATE(d, _myTransform);
+        ECHO_STATE(d, _radial);
+        ECHO_STATE(d, _blib);
+        ECHO_STATE(d, _switch);
+        ECHO_STATE(d, _default);
+        ECHO_STATE(d, _smallend);
+    }
+
 private:
     platform::Sequence IterateEnlargment();
 };
-
-void registerRadialSetter();
 
 }  // namespace Assets::Scripts::Utils

@@ -9,11 +9,8 @@
 namespace Assets::Scripts::Utils {
 
 void registerWidgetComponents() {
-    registerSliderModded();
-    InGameMechanics::registerSlidersHolder();
-    registerRadialSetter();
-    registerMyButton();
-    registerRimAnimation();
+    platform::registerTypes<SliderModded, InGameMechanics::SlidersHolder, RadialSetter, MyButton,
+                            RimAnimation>();
 }
 
 }  // namespace Assets::Scripts::Utils

@@ -55,8 +55,4 @@ void RimAnimation::onFrame() {
     }
 }
 
-void registerRimAnimation() {
-    registerComponent<RimAnimation>("RimAnimation");
-}
-
 }  // namespace Assets::Scripts::Utils

@@ -16,8 +16,13 @@ public:
 
     void onStart() override;
     void onFrame() override;
-};
 
-void registerRimAnimation();
+    static void describe(auto& d) {
+        d.name("RimAnimation");
+        ECHO_STATE(d, _myTransform);
+        ECHO_STATE(d, _blibs);
+        ECHO_STATE(d, _iter);
+    }
+};
 
 }  // namespace Assets::Scripts::Utils

@@ -107,12 +107,4 @@ void SliderModded::onFrame() {
     ShowFill(LitBlocks(f, NumberOfBlockes));
 }
 
-void registerSliderModded() {
-    registerEnum<SliderType>({{"Horizontal", 0}, {"Vertical", 1}});
-    registerComponent<SliderModded>("SliderModded")
-        .field("Type", &SliderModded::Type)
-        .field("NumberOfBlockes", &SliderModded::NumberOfBlockes)
-        .field("BlocksSprites", &SliderModded::BlocksSprites);
-}
-
 }  // namespace Assets::Scripts::Utils

@@ -41,10 +41,20 @@ public:
     // The number of lit blocks for a finger at fraction f of the slider's length.
     static int LitBlocks(float f, int numberOfBlocks);
 
+    static void describe(auto& d) {
+        d.name("SliderModded");
+        d.template enumeration<SliderType>({{"Horizontal", 0}, {"Vertical", 1}});
+        ECHO_FIELD(d, Type);
+        ECHO_FIELD(d, NumberOfBlockes);
+        ECHO_FIELD(d, BlocksSprites);
+        ECHO_STATE(d, _myTransform);
+        ECHO_STATE(d, _blocks);
+        ECHO_STATE(d, _screenSize);
+        ECHO_STATE(d, _dragging);
+    }
+
 private:
     void CreateBlocks();
 };
-
-void registerSliderModded();
 
 }  // namespace Assets::Scripts::Utils

@@ -35,13 +35,4 @@ void SlidersHolder::onStart() {
     fitter.fitWidth = fitter.fitHeight = true;
 }
 
-void registerSlidersHolder() {
-    registerComponent<SlidersHolder>("SlidersHolder")
-        .field("SliderPrefab", &SlidersHolder::SliderPrefab)
-        .field("SlidersCount", &SlidersHolder::SlidersCount)
-        .field("Randomized", &SlidersHolder::Randomized)
-        .field("Hardness", &SlidersHolder::Hardness)
-        .field("Type", &SlidersHolder::Type);
-}
-
 }  // namespace Assets::Scripts::InGameMechanics

@@ -16,8 +16,15 @@ public:
     Utils::SliderType Type = Utils::SliderType::Horizontal;
 
     void onStart() override;
-};
 
-void registerSlidersHolder();
+    static void describe(auto& d) {
+        d.name("SlidersHolder");
+        ECHO_FIELD(d, SliderPrefab);
+        ECHO_FIELD(d, SlidersCount);
+        ECHO_FIELD(d, Randomized);
+        ECHO_FIELD(d, Hardness);
+        ECHO_FIELD(d, Type);
+    }
+};
 
 }  // namespace Assets::Scripts::InGameMechanics

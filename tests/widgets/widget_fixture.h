@@ -1,6 +1,7 @@
 #pragma once
 // A headless stage on a one-canvas scene written in the test, with the widgets' test templates.
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/game.h"
