@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/game.h"
 #include "app/input_script.h"
+#include "app/run_stats.h"
 #include "app/ui_dump.h"
 #include "platform/log.h"
 #include "platform/sdl/openal_audio.h"
@@ -109,22 +110,31 @@ int main(int argc, char** argv) {
     wo.height = opt.height;
     wo.headless = opt.headless;
     wo.rasterCacheDir = RasterCache::defaultDir();
-    auto window = SdlWindow::open(wo, &error);
-    if (!window) return fail("cannot open the window: " + error, 1);
-    RenderBackend& renderer = window->renderer();
+    // Without drawing there is no window: nothing to show and no events but the script's.
+    std::unique_ptr<SdlWindow> window;
+    std::unique_ptr<RenderBackend> noDrawing;
+    if (opt.noDraw) {
+        noDrawing =
+            makeNullRenderBackend({static_cast<float>(opt.width), static_cast<float>(opt.height)});
+    } else {
+        window = SdlWindow::open(wo, &error);
+        if (!window) return fail("cannot open the window: " + error, 1);
+    }
+    RenderBackend& renderer = window ? window->renderer() : *noDrawing;
     rt.setTextMeasurer(&renderer);
     rt.setScreenSize(renderer.pixelSize());
 
+    std::unique_ptr<AudioDevice> sound;
     if (!opt.record.empty()) {
-        auto rec = openRecordingAudioDevice(opt.record, 44100, &error);
-        if (!rec) return fail("cannot record: " + error, 1);
-        rt.setAudioDevice(std::move(rec));
+        sound = openRecordingAudioDevice(opt.record, 44100, &error);
+        if (!sound) return fail("cannot record: " + error, 1);
     } else if (!opt.headless) {
-        if (auto speakers = openSpeakerAudioDevice())
-            rt.setAudioDevice(std::move(speakers));
-        else
-            log("sound: no sound device; the game runs silent");
+        sound = openSpeakerAudioDevice();
+        if (!sound) log("sound: no sound device; the game runs silent");
     }
+    echoband::RunStats stats;
+    if (opt.stats) sound = stats.timed(sound ? std::move(sound) : makeSilentAudioDevice());
+    if (sound) rt.setAudioDevice(std::move(sound));
 
     // Starting anywhere but the menu first creates the progress store, as the menu would.
     int startScene = 0;
@@ -155,7 +165,7 @@ int main(int argc, char** argv) {
     auto last = std::chrono::steady_clock::now();
     for (;;) {
         RawInput in;
-        bool open = window->pollEvents(in);
+        bool open = window ? window->pollEvents(in) : true;
         if (!open || rt.quitRequested()) break;
         float dt = kFixedFrame;
         if (!fixedTime) {
@@ -167,7 +177,11 @@ int main(int argc, char** argv) {
         feedScript(rt, script, nextScript, rt.time() + dt, in);
         if (opt.autoplay) bot.plan(rt, in);
         if (in.back) rt.guarded(goBack);
+        if (opt.stats)
+            for (const RawPointer& p : in.pointer)
+                if (p.kind == RawPointer::Kind::Down) stats.pointerDown();
         rt.step(dt, in);
+        stats.frameDone();
         rt.render(renderer);
         ++frame;
         if (opt.screenshotEvery > 0 && frame % opt.screenshotEvery == 0) {
@@ -194,5 +208,6 @@ int main(int argc, char** argv) {
         std::cerr << "echoband: recording: " << error << "\n";
         status = 1;
     }
+    if (opt.stats) stats.print(std::cout);
     return status;
 }
