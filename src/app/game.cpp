@@ -1,5 +1,6 @@
 #include "app/game.h"
 
+#include "ads/register_ads.h"
 #include "freeplay/register_freeplay.h"
 #include "level/register_level.h"
 #include "menu/register_menu.h"
@@ -18,6 +19,7 @@ void registerGameComponents() {
     Assets::Scripts::MainMenu::registerMenuComponents();
     Assets::Scripts::MainMenu::registerFreePlayComponents();
     Assets::Scripts::Utils::registerWidgetComponents();
+    ads::registerAdsComponents();
 }
 
 }  // namespace echoband

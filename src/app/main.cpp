@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <iostream>
 
+#include "ads/register_ads.h"
 #include "app/autoplay.h"
 #include "app/command_line.h"
 #include "app/game.h"
 #include "app/input_script.h"
 #include "app/run_stats.h"
 #include "app/ui_dump.h"
+#include "freeplay/getter_non_game.h"
 #include "platform/log.h"
 #include "platform/sdl/openal_audio.h"
 #include "platform/sdl/raster_cache.h"
@@ -98,6 +100,8 @@ int main(int argc, char** argv) {
     }
 
     echoband::registerGameComponents();
+    if (!ads::chooseAdNetworkByName(opt.ads, {opt.adLoadSeconds, opt.adLoadFail}, &error))
+        return fail(error, 2);
     RuntimeOptions ro;
     ro.scenes = echoband::gameScenes();
     ro.dataDir = opt.dataDir;
@@ -154,7 +158,10 @@ int main(int argc, char** argv) {
     } catch (const SceneFileError& e) {
         return fail(std::string("broken game data: ") + e.what(), 1);
     }
-    rt.loadSceneNow(startScene);
+    if (!opt.instruments.empty())
+        Assets::Scripts::MainMenu::GetterNonGame::Open(opt.instruments);  // loads free play
+    else
+        rt.loadSceneNow(startScene);
     rt.layout();
 
     const bool fixedTime =
