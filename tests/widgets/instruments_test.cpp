@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/game.h"
+#include "freeplay/getter_non_game.h"
+#include "freeplay/play_note_non_game.h"
 #include "level/level_displays.h"
 #include "level/play_note.h"
 #include "level/play_verse.h"
@@ -20,7 +22,9 @@ namespace test {
 namespace {
 
 using Assets::Scripts::InGameMechanics::PlayNote;
+using Assets::Scripts::InGameMechanics::PlayNoteNonGame;
 using Assets::Scripts::InGameMechanics::PlayVerse;
+using Assets::Scripts::MainMenu::GetterNonGame;
 using Assets::Scripts::Utils::MyButton;
 using Assets::Scripts::Utils::RadialSetter;
 using Assets::Scripts::Utils::RimAnimation;
@@ -28,17 +32,21 @@ using Assets::Scripts::Utils::SliderModded;
 
 class ShippedLevel {
 public:
+    // Free play with these instruments, opened from the menu as the picker does.
+    explicit ShippedLevel(const std::vector<int>& freePlay) {
+        open();
+        stage_->loadScene(0);
+        GetterNonGame::Open(freePlay);
+        stage_->runUntil(
+            [] {
+                return Runtime::current().activeSceneName() == "NoGame" &&
+                       !findAllOf<PlayNoteNonGame>().empty();
+            },
+            5);
+        stage_->step(2);
+    }
     explicit ShippedLevel(int level) {
-        echoband::registerGameComponents();
-        oldSink_ = setLogSink([](std::string_view) {});
-        StageOptions o;
-        o.scenes = echoband::gameScenes();
-        o.screen = {1280, 720};
-        stage_ = std::make_unique<Stage>(o);
-        // Started on the level, the progress store comes first, as the program makes it.
-        stage_->runtime()
-            .createObject("Store")
-            .addComponent<Assets::Scripts::Utils::GlobalSaveLoad>();
+        open();
         preferences().setInt("LevelNumber", level);
         stage_->loadScene(1);
         // The demonstration over, the pads take touches again.
@@ -49,6 +57,22 @@ public:
             },
             60);
     }
+
+private:
+    void open() {
+        echoband::registerGameComponents();
+        oldSink_ = setLogSink([](std::string_view) {});
+        StageOptions o;
+        o.scenes = echoband::gameScenes();
+        o.screen = {1280, 720};
+        stage_ = std::make_unique<Stage>(o);
+        // The progress store comes first, as the program makes it.
+        stage_->runtime()
+            .createObject("Store")
+            .addComponent<Assets::Scripts::Utils::GlobalSaveLoad>();
+    }
+
+public:
     ~ShippedLevel() {
         stage_.reset();
         setLogSink(oldSink_);
@@ -132,6 +156,43 @@ INSTANTIATE_TEST_SUITE_P(
                       InstrumentCase{5, "Flute", 0, 2, 2}, InstrumentCase{6, "Celesta", 1, 0, 1},
                       InstrumentCase{7, "Piano", 1, 0, 0}, InstrumentCase{8, "Marimba", 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ShippedFreePlay, WidgetsComeAlongAndASlideOverTheNotesStillPlaysThemWithThePadsEnlarged) {
+    ShippedLevel freePlay({4, 6, 7});  // guitar, flute, celesta
+    Stage& st = freePlay.stage();
+    auto row = findAllOf<PlayNoteNonGame>();
+    ASSERT_EQ(row.size(), 3u);
+    EXPECT_EQ(findAllOf<RimAnimation>().size(), 2u);
+    EXPECT_EQ(findAllOf<SliderModded>().size(), 3u);
+    auto radials = findAllOf<RadialSetter>();
+    ASSERT_EQ(radials.size(), 3u);
+    for (RadialSetter* r : radials) r->Enlarge();
+    st.runFor(3);
+    AudioPlayer& audio = freePlay.sound();
+    for (PlayNoteNonGame* pad : row) {
+        ASSERT_FALSE(pad->Buttons.empty());
+        for (size_t k = 0; k < pad->Buttons.size(); ++k) {
+            audio.clip = nullptr;
+            // The finger goes down on the first note and slides over the others.
+            if (k == 0)
+                st.down(st.centreOf(pad->Buttons[k]->object()));
+            else
+                st.move(st.centreOf(pad->Buttons[k]->object()));
+            st.step();
+            ASSERT_TRUE(audio.clip) << pad->object().name() << " note " << k;
+            EXPECT_FLOAT_EQ(audio.pitch,
+                            PlayNoteNonGame::GetPitch(static_cast<int>(k) + 12 * pad->Id))
+                << pad->object().name() << " note " << k;
+        }
+        st.up(st.centreOf(pad->Buttons.back()->object()));
+        st.step();
+    }
+    // A slide across the widgets sounds nothing.
+    for (SliderModded* s : findAllOf<SliderModded>())
+        EXPECT_EQ(freePlay.pitchOfTap(st.centreOf(s->object())), 0) << s->object().path();
+    for (RadialSetter* r : radials)
+        EXPECT_EQ(freePlay.pitchOfTap(st.centreOf(*r->_radial)), 0) << r->object().path();
+}
 
 TEST(ShippedFlute, ItsSlidersFillUnderTheFingerOnAScaledCanvas) {
     ShippedLevel level(5);
