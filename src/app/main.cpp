@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
         // Every shipped file must load; the game does not start with a broken one.
         SceneBuilder check(rt.assets());
         for (auto& s : rt.sceneList()) check.buildScene(s.file);
-    } catch (const SceneFileError& e) {
+    } catch (const std::exception& e) {
         return fail(std::string("broken game data: ") + e.what(), 1);
     }
     if (!opt.instruments.empty())

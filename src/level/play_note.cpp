@@ -46,6 +46,8 @@ void PlayNote::PlayThisNote(int id) {
 
 void PlayNote::Progresser(int id) {
     const int K = static_cast<int>(Presses->size());
+    // Before the verse is drawn the pad has no phrase, and a press there completes nothing.
+    if (K == 0) return;
     if (ProgresserIterator > K - 1)
         ProgresserIterator = 0;
     else

@@ -160,12 +160,12 @@ void PointerInput::reset() {
 
 void PointerInput::sendPointerDown(SceneObject& obj) {
     Vec2 at = obj.worldPosition().xy();
-    send(&obj, {kPointerDown, at, {0, 0}, at});
+    send(&obj, {kPointerDown, at, {0, 0}, at, true});
 }
 
 void PointerInput::sendSubmit(SceneObject& obj) {
     Vec2 at = obj.worldPosition().xy();
-    send(&obj, {kSubmit, at, {0, 0}, at});
+    send(&obj, {kSubmit, at, {0, 0}, at, true});
 }
 
 Vec2 touchPosition() {

@@ -63,6 +63,13 @@ void Runtime::reportMissing(const std::string& what) {
     log("missing part: " + what);
 }
 
+void Runtime::reportFault(const std::string& what) {
+    const std::string line = "operation stopped: " + what;
+    if (std::find(reported_.begin(), reported_.end(), line) != reported_.end()) return;
+    reported_.push_back(line);
+    log(line);
+}
+
 // ---- the frame
 
 void Runtime::collectActive(std::vector<Ref<Component>>& out) {
@@ -152,6 +159,8 @@ void Runtime::runScheduled() {
         if (scheduled_[i].finished) continue;
         if (scheduled_[i].ownerLife.expired()) {
             scheduled_[i].finished = true;
+            if (!scheduled_[i].handle)
+                log("delayed call \"" + scheduled_[i].operation + "\": its component is gone");
             continue;
         }
         bool isDue = false;
@@ -450,7 +459,7 @@ void Runtime::loadSceneNow(int buildIndex) {
     std::vector<std::unique_ptr<SceneObject>> built;
     try {
         built = SceneBuilder(assets_).buildScene(scenes_[buildIndex].file);
-    } catch (const SceneFileError& e) {
+    } catch (const std::exception& e) {
         log(std::string("cannot load scene: ") + e.what());
         return;
     }

@@ -126,16 +126,20 @@ public:
     int runningSequences(const Component& owner) const;
     void invoke(Component& owner, const std::string& operation, float delay);
 
-    // Runs fn and reports a MissingPart (once per message) instead of letting it escape.
+    // Runs fn and reports a MissingPart, or any other fault that bad data or input raised (once
+    // per message), instead of letting it escape: it stops that operation only.
     template <class F>
     void guarded(F&& fn) {
         try {
             fn();
         } catch (const MissingPart& e) {
             reportMissing(e.what());
+        } catch (const std::exception& e) {
+            reportFault(e.what());
         }
     }
     void reportMissing(const std::string& what);
+    void reportFault(const std::string& what);
 
     // Root ownership, for re-parenting.
     std::unique_ptr<SceneObject> detachRoot(SceneObject& obj);

@@ -38,6 +38,8 @@ struct PointerEvent {
     Vec2 position;       // canvas world position (pixels, y upward)
     Vec2 delta;          // movement since the last event, for drags
     Vec2 pressPosition;  // where the pointer went down
+    // Sent straight to an object by code, not by a pointer: no pointer-up will follow it.
+    bool dispatched = false;
 };
 
 // The registered scene-file name of a component type (for messages).

@@ -11,6 +11,10 @@ void Sequence::promise_type::unhandled_exception() {
     } catch (const MissingPart& e) {
         failure = e.what();
         if (Runtime* rt = Runtime::currentOrNull()) rt->reportMissing(failure);
+    } catch (const std::exception& e) {
+        // Bad data stops this sequence the same way.
+        failure = e.what();
+        if (Runtime* rt = Runtime::currentOrNull()) rt->reportFault(failure);
     }
 }
 

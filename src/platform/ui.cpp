@@ -116,7 +116,11 @@ void Button::onPointer(const PointerEvent& e) {
     switch (e.kind) {
         case kPointerDown:
             if (isInteractable()) {
-                held_ = true;
+                // Only a real pointer is held down; a dispatched press gets the brief look.
+                if (e.dispatched)
+                    flash_ = 0.1f;
+                else
+                    held_ = true;
                 if (Graphic* g = target()) g->tint = pressedColor;
             }
             break;
