@@ -1,18 +1,22 @@
-// echoband: the desktop program. Opens the window (or runs headless), runs the frame loop and
-// drives the game's runtime; see `echoband --help`.
+// echoband: the program, on the desktop and in the browser. Opens the window (or runs headless) and
+// drives the game's runtime one frame at a time from the platform's frame loop; see `echoband
+// --help`.
 #include <SDL.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "app/autoplay.h"
 #include "app/command_line.h"
 #include "app/game.h"
+#include "app/game_state.h"
 #include "app/input_script.h"
 #include "app/ui_dump.h"
 #include "platform/log.h"
+#include "platform/sdl/frame_loop.h"
 #include "platform/sdl/openal_audio.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/stage.h"
@@ -66,33 +70,56 @@ void feedScript(Runtime& rt, const std::vector<echoband::ScriptAction>& script, 
     }
 }
 
-}  // namespace
+// A control whose click ends the program means nothing where the platform cannot end it.
+void hideQuitControls() {
+    for (Button* b : findAllOf<Button>())
+        for (const Call& c : b->onClick)
+            if (c.operation.find("Quit") != std::string::npos) b->object().setActive(false);
+}
 
-int main(int argc, char** argv) {
+// The running game: everything main() sets up, stepped one frame at a time by the frame loop.
+class RunningGame {
+public:
+    // Sets the game up; on failure returns null with the exit status in *status.
+    static std::unique_ptr<RunningGame> start(const echoband::Options& opt, int* status);
+
+    bool frame();
+    int finish();
+    std::string state() { return echoband::gameStateJson(*rt_, frame_); }
+    void setHidden(bool hidden) { hidden_ = hidden; }
+
+private:
+    explicit RunningGame(const echoband::Options& opt) : opt_(opt) {}
+
+    echoband::Options opt_;
+    std::vector<echoband::ScriptAction> script_;
+    std::unique_ptr<Runtime> rt_;
+    std::unique_ptr<SdlWindow> window_;
+    echoband::Autoplay bot_;
+    bool fixedTime_ = false;
+    bool hidden_ = false;
+    long long shownScene_ = -1;
+    size_t nextScript_ = 0;
+    long frame_ = 0;
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, int* status) {
     std::string error;
-    auto parsed = echoband::parseCommandLine(argc, argv, &error);
-    if (!parsed) {
-        std::cerr << "echoband: " << error << "\nTry 'echoband --help'.\n";
-        return 2;
-    }
-    const echoband::Options& opt = *parsed;
-    if (opt.help) {
-        std::cout << echoband::usageText();
-        return 0;
-    }
-    if (!opt.printSave.empty())
-        return Assets::Scripts::Utils::printSave(opt.printSave, std::cout, std::cerr);
-
-    std::vector<echoband::ScriptAction> script;
+    std::unique_ptr<RunningGame> g(new RunningGame(opt));
+    auto failed = [&](const std::string& msg, int code) {
+        *status = fail(msg, code);
+        return std::unique_ptr<RunningGame>();
+    };
     if (!opt.script.empty()) {
         auto s = echoband::loadScript(opt.script, &error);
-        if (!s) return fail(error, 2);
-        script = std::move(*s);
+        if (!s) return failed(error, 2);
+        g->script_ = std::move(*s);
     }
     if (!opt.screenshotDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(opt.screenshotDir, ec);
-        if (ec) return fail("cannot create " + opt.screenshotDir + ": " + ec.message(), 2);
+        if (ec) return failed("cannot create " + opt.screenshotDir + ": " + ec.message(), 2);
     }
 
     echoband::registerGameComponents();
@@ -101,21 +128,22 @@ int main(int argc, char** argv) {
     ro.dataDir = opt.dataDir;
     if (!opt.assetDir.empty()) ro.assetDir = opt.assetDir;
     ro.seed = opt.seed.value_or(0);
-    Runtime rt(std::move(ro));
+    g->rt_ = std::make_unique<Runtime>(std::move(ro));
+    Runtime& rt = *g->rt_;
 
     WindowOptions wo;
     wo.width = opt.width;
     wo.height = opt.height;
     wo.headless = opt.headless;
-    auto window = SdlWindow::open(wo, &error);
-    if (!window) return fail("cannot open the window: " + error, 1);
-    RenderBackend& renderer = window->renderer();
+    g->window_ = SdlWindow::open(wo, &error);
+    if (!g->window_) return failed("cannot open the window: " + error, 1);
+    RenderBackend& renderer = g->window_->renderer();
     rt.setTextMeasurer(&renderer);
     rt.setScreenSize(renderer.pixelSize());
 
     if (!opt.record.empty()) {
         auto rec = openRecordingAudioDevice(opt.record, 44100, &error);
-        if (!rec) return fail("cannot record: " + error, 1);
+        if (!rec) return failed("cannot record: " + error, 1);
         rt.setAudioDevice(std::move(rec));
     } else if (!opt.headless) {
         if (auto speakers = openSpeakerAudioDevice())
@@ -140,49 +168,65 @@ int main(int argc, char** argv) {
         SceneBuilder check(rt.assets());
         for (auto& s : rt.sceneList()) check.buildScene(s.file);
     } catch (const SceneFileError& e) {
-        return fail(std::string("broken game data: ") + e.what(), 1);
+        return failed(std::string("broken game data: ") + e.what(), 1);
     }
     rt.loadSceneNow(startScene);
     rt.layout();
 
-    const bool fixedTime =
+    g->fixedTime_ =
         opt.headless || opt.frames || !opt.script.empty() || !opt.record.empty() || opt.autoplay;
-    echoband::Autoplay bot;
-    size_t nextScript = 0;
-    long frame = 0;
-    auto last = std::chrono::steady_clock::now();
-    for (;;) {
-        RawInput in;
-        bool open = window->pollEvents(in);
-        if (!open || rt.quitRequested()) break;
-        float dt = kFixedFrame;
-        if (!fixedTime) {
-            auto now = std::chrono::steady_clock::now();
-            dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.001f, 0.1f);
-            last = now;
-        }
-        rt.setScreenSize(renderer.pixelSize());
-        feedScript(rt, script, nextScript, rt.time() + dt, in);
-        if (opt.autoplay) bot.plan(rt, in);
-        if (in.back) rt.guarded(goBack);
-        rt.step(dt, in);
-        rt.render(renderer);
-        ++frame;
-        if (opt.screenshotEvery > 0 && frame % opt.screenshotEvery == 0) {
-            char name[64];
-            std::snprintf(name, sizeof name, "/frame-%06ld.png", frame);
-            if (!renderer.saveScreenshot(opt.screenshotDir + name, &error))
-                log("screenshot: " + error);
-        }
-        if (opt.frames && frame >= *opt.frames) break;
-        renderer.present();
+    return g;
+}
+
+bool RunningGame::frame() {
+    Runtime& rt = *rt_;
+    RenderBackend& renderer = window_->renderer();
+    std::string error;
+    RawInput in;
+    bool open = window_->pollEvents(in);
+    if (!open || rt.quitRequested()) return false;
+    float dt = kFixedFrame;
+    if (!fixedTime_) {
+        auto now = std::chrono::steady_clock::now();
+        dt = std::clamp(std::chrono::duration<float>(now - last_).count(), 0.001f, 0.1f);
+        last_ = now;
     }
+    if (hidden_) {
+        last_ = std::chrono::steady_clock::now();  // the time away is not a frame
+        return true;
+    }
+    rt.setScreenSize(renderer.pixelSize());
+    feedScript(rt, script_, nextScript_, rt.time() + dt, in);
+    if (opt_.autoplay) bot_.plan(rt, in);
+    if (in.back) rt.guarded(goBack);
+    rt.step(dt, in);
+    if (!platformCanQuit() && rt.sceneLoads() != shownScene_) {
+        shownScene_ = rt.sceneLoads();
+        rt.guarded(hideQuitControls);
+    }
+    rt.render(renderer);
+    ++frame_;
+    if (opt_.screenshotEvery > 0 && frame_ % opt_.screenshotEvery == 0) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/frame-%06ld.png", frame_);
+        if (!renderer.saveScreenshot(opt_.screenshotDir + name, &error))
+            log("screenshot: " + error);
+    }
+    if (opt_.frames && frame_ >= *opt_.frames) return false;
+    renderer.present();
+    return true;
+}
+
+int RunningGame::finish() {
+    Runtime& rt = *rt_;
+    RenderBackend& renderer = window_->renderer();
+    std::string error;
     int status = 0;
-    if (!opt.screenshot.empty() && !renderer.saveScreenshot(opt.screenshot, &error)) {
+    if (!opt_.screenshot.empty() && !renderer.saveScreenshot(opt_.screenshot, &error)) {
         std::cerr << "echoband: screenshot: " << error << "\n";
         status = 1;
     }
-    if (!opt.dumpUi.empty() && !echoband::writeUiDump(rt, opt.dumpUi, &error)) {
+    if (!opt_.dumpUi.empty() && !echoband::writeUiDump(rt, opt_.dumpUi, &error)) {
         std::cerr << "echoband: --dump-ui: " << error << "\n";
         status = 1;
     }
@@ -191,4 +235,33 @@ int main(int argc, char** argv) {
         status = 1;
     }
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto parsed = echoband::parseCommandLine(argc, argv, &error);
+    if (!parsed) {
+        std::cerr << "echoband: " << error << "\nTry 'echoband --help'.\n";
+        return 2;
+    }
+    const echoband::Options& opt = *parsed;
+    if (opt.help) {
+        std::cout << echoband::usageText();
+        return 0;
+    }
+    if (!opt.printSave.empty())
+        return Assets::Scripts::Utils::printSave(opt.printSave, std::cout, std::cerr);
+
+    int status = 0;
+    // Shared by the hooks: in the browser the game outlives main().
+    std::shared_ptr<RunningGame> game = RunningGame::start(opt, &status);
+    if (!game) return status;
+    FrameLoop loop;
+    loop.frame = [game] { return game->frame(); };
+    loop.finish = [game] { return game->finish(); };
+    loop.state = [game] { return game->state(); };
+    loop.hidden = [game](bool hidden) { game->setHidden(hidden); };
+    return runFrameLoop(std::move(loop));
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 
 #include "platform/files.h"
 #include "probe.h"
@@ -15,16 +16,11 @@ namespace {
 namespace fs = std::filesystem;
 
 struct TempDir {
-    TempDir() {
-        path = (fs::temp_directory_path() / ("echoband-storage-" + std::to_string(::getpid()) +
-                                             "-" + std::to_string(counter++)))
-                   .string();
-        fs::remove_all(path);
-        fs::create_directories(path);
+    TempDir() : path(platform::makeTempDir("echoband-storage-")) {
+        if (path.empty()) throw std::runtime_error("cannot create a temporary directory");
     }
     ~TempDir() { fs::remove_all(path); }
     std::string path;
-    static inline int counter = 0;
 };
 
 StageOptions inDir(const std::string& dir) {
