@@ -8,7 +8,13 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 PLAY_DIR ?= play-output
 
-.PHONY: play test deps build build-asan bench fuzz clean
+.PHONY: play test deps build build-asan bench fuzz clean web web-deps test-web
+
+# The browser build: emscripten and the libraries it links, built from Debian's source packages
+# into a cached prefix; Chromium and playwright-core for its test.
+WEB_PACKAGES := emscripten dpkg-dev chromium
+WEB_PREFIX ?= build/web-prefix
+WEB_ENV := NODE_PATH=/usr/share/nodejs
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -48,6 +54,29 @@ bench: build
 fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
+
+web-deps:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(WEB_PACKAGES)"
+	@command -v npm >/dev/null || { $(SUDO) apt-get update -q && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q npm; }
+
+web: web-deps
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS) --target clips
+	$(WEB_ENV) JOBS=$(JOBS) web/build-prefix.sh $(WEB_PREFIX)
+	$(WEB_ENV) emcmake cmake -S . -B build/web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DECHOBAND_WEB_PREFIX=$(abspath $(WEB_PREFIX)) -DECHOBAND_WEB_OUT=$(abspath build/web) \
+	  -DECHOBAND_CLIP_DIR=$(abspath build/default/clips) \
+	  -DECHOBAND_TEST_DIRS="animation;assets;audio;level;platform;progress" >/dev/null
+	$(WEB_ENV) cmake --build build/web-cmake -j $(JOBS) --target echoband
+	@echo "The page is in build/web/: serve it with 'python3 -m http.server -d build/web 8000'"
+
+# Unit tests under node, then the page in headless Chromium with a phone's touch viewport.
+test-web: web
+	$(WEB_ENV) cmake --build build/web-cmake -j $(JOBS)
+	cd build/web-cmake && ctest -j $(JOBS) --output-on-failure
+	cd web/test && npm ci --no-audit --no-fund --loglevel=error
+	node web/test/page_test.mjs build/web build/default/src/app/echoband
 
 clean:
 	rm -rf build
