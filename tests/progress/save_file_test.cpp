@@ -160,6 +160,8 @@ TEST_F(SaveFileTest, AFileThatIsNotARecordIsDamaged) {
     for (const Case& c : cases) {
         fs::remove_all(save);
         c.make(save);
+        // Node's file layer, under the browser build's tests, makes a plain file for a pipe.
+        if (std::string(c.what) == "a pipe" && !fs::is_fifo(save)) continue;
         LoadResult loaded = loadSaveFile(save);
         EXPECT_EQ(loaded.outcome, LoadOutcome::Damaged) << c.what;
         EXPECT_EQ(loaded.error.rfind(save + ": ", 0), 0u) << c.what << ": " << loaded.error;

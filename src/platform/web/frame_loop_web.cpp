@@ -15,10 +15,16 @@ namespace {
 std::unique_ptr<FrameLoop> running;
 std::string stateText;
 bool finished = false;
+bool shownFirst = false;
 
 void step(void*) {
     if (finished || !running) return;
-    if (running->frame()) return;
+    bool more = running->frame();
+    if (!shownFirst) {
+        shownFirst = true;
+        EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
+    }
+    if (more) return;
     finished = true;
     emscripten_cancel_main_loop();
     int status = running->finish();
