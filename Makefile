@@ -82,6 +82,8 @@ web-test-deps: web-deps
 test-web: web web-test-deps
 	$(WEB_ENV) cmake --build build/web-cmake -j $(JOBS)
 	cd build/web-cmake && ctest -j $(JOBS) --output-on-failure
+	@echo "Skipped under node, and why:"; grep -h -A1 ': Skipped$$' \
+	  build/web-cmake/Testing/Temporary/LastTest.log | grep -v -e ': Skipped$$' -e '^--$$' | sort | uniq -c
 	cmake --build --preset default -j $(JOBS) --target echoband
 	node --test web/test/page_test.mjs
 

@@ -59,7 +59,11 @@ Json levelState(Runtime& rt) {
             Vec2 c = centreInCanvas(rt, b->object());
             taps.push_back(Json::array({c.x, c.y}));
         }
-        pads.push_back({{"pad", i}, {"done", done}, {"taps", std::move(taps)}});
+        // "matched": how many of the phrase's notes the player's presses have matched so far.
+        pads.push_back({{"pad", i},
+                        {"done", done},
+                        {"matched", pad->ProgresserIterator},
+                        {"taps", std::move(taps)}});
     }
     out["pads"] = std::move(pads);
     return out;

@@ -173,9 +173,19 @@ describe('the page on a phone', () => {
     await page.screenshot({ path: join(shots, 'level.png') });
 
     const level = (await state(page)).level;
+    let first = true;
     for (const pad of level.pads.filter((p) => !p.done)) {
       for (const tap of pad.taps) {
+        const starts = await page.evaluate(() => window.__sound.starts);
         await tapCanvas(page, tap);
+        // Each tap sounds its note, and the first counts once: one touch, one press.
+        await waitFor(page, 'the note to sound', (n) => window.__sound.starts > n, starts, 5000);
+        if (first) {
+          await page.waitForTimeout(100);
+          const pads = (await state(page)).level.pads;
+          assert.equal(pads.find((p) => p.pad === pad.pad).matched, 1, 'one tap is one press');
+          first = false;
+        }
         await page.waitForTimeout(250);  // a player's pace between notes
       }
     }

@@ -22,7 +22,9 @@ void step(void*) {
     bool more = running->frame();
     if (!shownFirst) {
         shownFirst = true;
-        EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
+        EM_ASM({
+            if (Module.onFirstFrame) Module.onFirstFrame();
+        });
     }
     if (more) return;
     finished = true;
