@@ -21,7 +21,7 @@ fi
 
 work="$prefix.work"
 rm -rf "$prefix" "$work"
-mkdir -p "$prefix" "$work/src" "$work/apt/lists/partial" "$work/apt/parts"
+mkdir -p "$prefix" "$work/src" "$work/apt/lists/partial" "$work/apt/parts" "$work/apt/cache"
 
 # A private apt configuration with deb-src entries beside the system's deb entries, so the
 # machine's own package lists stay untouched.
@@ -34,7 +34,9 @@ else
   : >"$work/apt/sources.list"
 fi
 apt_opts=(-o "Dir::Etc::SourceList=$work/apt/sources.list" -o "Dir::Etc::SourceParts=$work/apt/parts"
-          -o "Dir::State::Lists=$work/apt/lists" -o "APT::Sandbox::User=root")
+          -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache")
+# As root apt downloads as its own user, who cannot write into this folder.
+[ "$(id -u)" = 0 ] && apt_opts+=(-o "APT::Sandbox::User=root")
 apt-get "${apt_opts[@]}" update -q
 (cd "$work/src" && apt-get "${apt_opts[@]}" source --download-only -q \
   libsdl2 freetype libsdl2-ttf libsdl2-image)

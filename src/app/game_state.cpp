@@ -63,6 +63,7 @@ Json levelState(Runtime& rt) {
         pads.push_back({{"pad", i},
                         {"done", done},
                         {"matched", pad->ProgresserIterator},
+                        {"notes", *pad->Presses},
                         {"taps", std::move(taps)}});
     }
     out["pads"] = std::move(pads);

@@ -98,7 +98,6 @@ private:
     echoband::Autoplay bot_;
     bool fixedTime_ = false;
     bool hidden_ = false;
-    long long shownScene_ = -1;
     size_t nextScript_ = 0;
     long frame_ = 0;
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
@@ -200,10 +199,8 @@ bool RunningGame::frame() {
     if (opt_.autoplay) bot_.plan(rt, in);
     if (in.back) rt.guarded(goBack);
     rt.step(dt, in);
-    if (!platformCanQuit() && rt.sceneLoads() != shownScene_) {
-        shownScene_ = rt.sceneLoads();
-        rt.guarded(hideQuitControls);
-    }
+    // Every frame: a panel that opens later may hold one too.
+    if (!platformCanQuit()) rt.guarded(hideQuitControls);
     rt.render(renderer);
     ++frame_;
     if (opt_.screenshotEvery > 0 && frame_ % opt_.screenshotEvery == 0) {

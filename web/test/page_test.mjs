@@ -26,7 +26,7 @@ const AUTOPLAY_FRAMES = 900;  // two levels won by the bot
 // Routes everything the game's sound sends to the speakers through an analyser, and keeps the
 // loudest sample seen and the number of sounds started. Runs before the page's own script.
 function soundProbe() {
-  window.__sound = { peak: 0, starts: 0 };
+  window.__sound = { peak: 0, starts: 0, rates: [] };
   const probes = new Map();
   const connect = AudioNode.prototype.connect;
   AudioNode.prototype.connect = function (target, ...rest) {
@@ -45,6 +45,7 @@ function soundProbe() {
   const start = AudioBufferSourceNode.prototype.start;
   AudioBufferSourceNode.prototype.start = function (...args) {
     window.__sound.starts++;
+    window.__sound.rates.push(this.playbackRate.value);
     return start.apply(this, args);
   };
   const samples = new Float32Array(2048);
@@ -175,11 +176,16 @@ describe('the page on a phone', () => {
     const level = (await state(page)).level;
     let first = true;
     for (const pad of level.pads.filter((p) => !p.done)) {
-      for (const tap of pad.taps) {
+      for (const [i, tap] of pad.taps.entries()) {
         const starts = await page.evaluate(() => window.__sound.starts);
         await tapCanvas(page, tap);
-        // Each tap sounds its note, and the first counts once: one touch, one press.
+        // Each tap sounds its note at its pitch (a semitone a button), and the first counts
+        // once: one touch, one press.
         await waitFor(page, 'the note to sound', (n) => window.__sound.starts > n, starts, 5000);
+        const rates = await page.evaluate((n) => window.__sound.rates.slice(n), starts);
+        const pitch = 2 ** (pad.notes[i] / 12);
+        assert.ok(rates.some((r) => Math.abs(r - pitch) < 1e-3),
+                  `note ${pad.notes[i]} sounds at rate ${pitch}: ${rates}`);
         if (first) {
           await page.waitForTimeout(100);
           const pads = (await state(page)).level.pads;
