@@ -25,7 +25,13 @@ const AUTOPLAY_FRAMES = 900;  // two levels won by the bot
 
 // Routes everything the game's sound sends to the speakers through an analyser, and keeps the
 // loudest sample seen and the number of sounds started. Runs before the page's own script.
+// Every audio context starts suspended, as a phone's browser keeps it until a touch: Chromium
+// under Playwright counts each evaluation as a gesture, so its own policy never holds it.
 function soundProbe() {
+  const Base = window.AudioContext;
+  window.AudioContext = class extends Base {
+    constructor(...args) { super(...args); this.suspend(); }
+  };
   window.__sound = { peak: 0, starts: 0, rates: [] };
   const probes = new Map();
   const connect = AudioNode.prototype.connect;
@@ -125,6 +131,7 @@ async function canvasFillsViewport(page) {
 
 describe('the page on a phone', () => {
   let server, browser, page;
+  const pageErrors = [];
 
   before(async () => {
     rmSync(shots, { recursive: true, force: true });
@@ -133,7 +140,7 @@ describe('the page on a phone', () => {
     browser = await openPhone();
     page = browser.context.pages()[0] || await browser.context.newPage();
     await browser.context.addInitScript(soundProbe);
-    page.on('pageerror', (e) => console.log('page error:', e.message));
+    page.on('pageerror', (e) => { pageErrors.push(e.message); console.log('page error:', e.message); });
     page.on('console', (m) => { if (/echoband|error/i.test(m.text())) console.log('page:', m.text()); });
   });
 
@@ -162,6 +169,9 @@ describe('the page on a phone', () => {
 
   test('Play starts the level, its demonstration sounds, and the right notes win it', async () => {
     const s = await state(page);
+    const before = await page.evaluate(() => window.echoband.contexts.map((c) => c.state));
+    assert.ok(before.length > 0 && !before.includes('running'),
+              `the sound waits for a touch: ${before}`);
     await tapCanvas(page, centre(playControl(s.ui)));
     await waitFor(page, 'the level', () => window.echoband.state().scene === 1);
     await waitFor(page, 'the demonstration to end',
@@ -254,6 +264,28 @@ describe('the page on a phone', () => {
     assert.ok(!contexts.includes('running'), `the sound is held: ${contexts}`);
     await hide(false);
     await waitFor(page, 'the game to go on', (t) => window.echoband.state().time > t + 0.2, t1);
+  });
+
+  test('a mouse plays too, one click one press', async () => {
+    const click = async (point) => {
+      const p = await toPage(page, point);
+      await page.mouse.click(p.x, p.y);
+    };
+    await click(centre(playControl((await state(page)).ui)));
+    await waitFor(page, 'the level', () => window.echoband.state().scene === 1);
+    await waitFor(page, 'the demonstration to end',
+                  () => window.echoband.state().level?.phase === 'play', undefined, 30000);
+    const pad = (await state(page)).level.pads.find((p) => !p.done);
+    await click(pad.taps[0]);
+    await waitFor(page, 'the press', (i) =>
+      window.echoband.state().level.pads.find((p) => p.pad === i).matched > 0, pad.pad, 5000);
+    await page.waitForTimeout(100);
+    const after = (await state(page)).level.pads.find((p) => p.pad === pad.pad);
+    assert.equal(after.matched, 1, 'one click is one press');
+  });
+
+  test('the page raised no error', () => {
+    assert.deepEqual(pageErrors, []);
   });
 });
 
