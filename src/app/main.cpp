@@ -18,6 +18,7 @@
 #include "platform/log.h"
 #include "platform/sdl/frame_loop.h"
 #include "platform/sdl/openal_audio.h"
+#include "platform/sdl/raster_cache.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/stage.h"
 #include "platform/ui.h"
@@ -134,6 +135,7 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     wo.width = opt.width;
     wo.height = opt.height;
     wo.headless = opt.headless;
+    wo.rasterCacheDir = RasterCache::defaultDir();
     g->window_ = SdlWindow::open(wo, &error);
     if (!g->window_) return failed("cannot open the window: " + error, 1);
     RenderBackend& renderer = g->window_->renderer();
@@ -209,9 +211,8 @@ bool RunningGame::frame() {
         if (!renderer.saveScreenshot(opt_.screenshotDir + name, &error))
             log("screenshot: " + error);
     }
-    if (opt_.frames && frame_ >= *opt_.frames) return false;
     renderer.present();
-    return true;
+    return !(opt_.frames && frame_ >= *opt_.frames);
 }
 
 int RunningGame::finish() {
@@ -219,6 +220,8 @@ int RunningGame::finish() {
     RenderBackend& renderer = window_->renderer();
     std::string error;
     int status = 0;
+    // A presented frame cannot be read back, so the final state is drawn once more for it.
+    if (!opt_.screenshot.empty()) rt.render(renderer);
     if (!opt_.screenshot.empty() && !renderer.saveScreenshot(opt_.screenshot, &error)) {
         std::cerr << "echoband: screenshot: " << error << "\n";
         status = 1;
