@@ -213,20 +213,18 @@ describe('the page on a phone', () => {
   });
 
   test('the progress survives a reload', async () => {
-    await waitFor(page, 'the end panel to settle', () => window.echoband.syncs > 0);
     const before = await page.evaluate(() => ({
       sav: window.echoband.readFile('/data/sav.sav'),
       prefs: window.echoband.readFile('/data/prefs.json') }));
     assert.ok(before.sav && before.sav.length > 0, 'a save was written');
-    const syncs = await page.evaluate(() => window.echoband.syncs);
-    await page.waitForTimeout(300);  // a sync that started with the last write finishes
-    assert.equal(await page.evaluate(() => window.echoband.syncs) >= syncs, true);
+    await waitFor(page, 'the last write to reach IndexedDB', () => !window.echoband.syncing());
     await page.reload();
     await gameFrame(page, 10);
     const afterReload = await page.evaluate(() => ({
       sav: window.echoband.readFile('/data/sav.sav'),
       prefs: window.echoband.readFile('/data/prefs.json') }));
     assert.deepEqual(afterReload.sav, before.sav, 'sav.sav came back from IndexedDB');
+    assert.deepEqual(afterReload.prefs, before.prefs, 'prefs.json came back too');
     // The desktop program reads the record: level 1 holds the rank the win earned.
     const file = join(shots, 'after-reload.sav');
     writeFileSync(file, Buffer.from(afterReload.sav));
