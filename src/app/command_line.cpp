@@ -25,6 +25,10 @@ Options:
   --script FILE             timed pointer actions, one per line: T down|move|up|tap X Y
                             (T in seconds, X and Y in canvas units from the lower left)
   --autoplay                a bot plays every phrase after each demonstration and goes on
+  --no-draw                 no window and no drawing: run the game logic at full speed
+                            (with --frames, --autoplay, --script; implies --headless)
+  --stats                   at the end, print frames per second, the sound device and its
+                            period, and the time from each press to the sound it starts
   --size WxH                window size in pixels (default 1280x720)
   --assets DIR              use the scenes, templates and art in DIR (for tests)
   --print-save FILE         print the progress record in FILE as JSON and exit
@@ -64,9 +68,13 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
             o.headless = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--no-draw") {
+            o.noDraw = true;
+            o.headless = true;
+        } else if (a == "--stats") {
+            o.stats = true;
         } else if (a == "--data-dir" || a == "--scene" || a == "--screenshot" || a == "--record" ||
-                   a == "--script" || a == "--print-save" || a == "--assets" ||
-                   a == "--dump-ui") {
+                   a == "--script" || a == "--print-save" || a == "--assets" || a == "--dump-ui") {
             const char* v = value(a.c_str());
             if (!v || !*v) return fail(a + " needs a value");
             if (a == "--data-dir")
@@ -127,6 +135,8 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
             return fail("unknown option \"" + a + "\"");
         }
     }
+    if (o.noDraw && (!o.screenshot.empty() || o.screenshotEvery > 0))
+        return fail("--no-draw draws nothing to take a screenshot of");
     return o;
 }
 

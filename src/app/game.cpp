@@ -2,7 +2,7 @@
 
 #include "freeplay/register_freeplay.h"
 #include "level/register_level.h"
-#include "menu/start_menu.h"
+#include "menu/register_menu.h"
 
 namespace echoband {
 
@@ -14,7 +14,7 @@ std::vector<platform::SceneEntry> gameScenes() {
 
 void registerGameComponents() {
     Assets::Scripts::InGameMechanics::registerLevelComponents();
-    Assets::Scripts::MainMenu::registerStartMenu();
+    Assets::Scripts::MainMenu::registerMenuComponents();
     Assets::Scripts::MainMenu::registerFreePlayComponents();
 }
 

@@ -14,6 +14,7 @@
 #include "app/game.h"
 #include "app/game_state.h"
 #include "app/input_script.h"
+#include "app/run_stats.h"
 #include "app/ui_dump.h"
 #include "platform/log.h"
 #include "platform/sdl/frame_loop.h"
@@ -91,11 +92,16 @@ public:
 
 private:
     explicit RunningGame(const echoband::Options& opt) : opt_(opt) {}
+    RenderBackend& renderer() { return window_ ? window_->renderer() : *noDrawing_; }
 
     echoband::Options opt_;
     std::vector<echoband::ScriptAction> script_;
+    // Made where the clock of its frames should start; before the runtime, whose sound device
+    // may report to it.
+    std::unique_ptr<echoband::RunStats> stats_;
     std::unique_ptr<Runtime> rt_;
     std::unique_ptr<SdlWindow> window_;
+    std::unique_ptr<RenderBackend> noDrawing_;
     echoband::Autoplay bot_;
     bool fixedTime_ = false;
     bool hidden_ = false;
@@ -136,22 +142,29 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     wo.height = opt.height;
     wo.headless = opt.headless;
     wo.rasterCacheDir = RasterCache::defaultDir();
-    g->window_ = SdlWindow::open(wo, &error);
-    if (!g->window_) return failed("cannot open the window: " + error, 1);
-    RenderBackend& renderer = g->window_->renderer();
+    // Without drawing there is no window: nothing to show and no events but the script's.
+    if (opt.noDraw) {
+        g->noDrawing_ =
+            makeNullRenderBackend({static_cast<float>(opt.width), static_cast<float>(opt.height)});
+    } else {
+        g->window_ = SdlWindow::open(wo, &error);
+        if (!g->window_) return failed("cannot open the window: " + error, 1);
+    }
+    RenderBackend& renderer = g->renderer();
     rt.setTextMeasurer(&renderer);
     rt.setScreenSize(renderer.pixelSize());
 
+    std::unique_ptr<AudioDevice> sound;
     if (!opt.record.empty()) {
-        auto rec = openRecordingAudioDevice(opt.record, 44100, &error);
-        if (!rec) return failed("cannot record: " + error, 1);
-        rt.setAudioDevice(std::move(rec));
+        sound = openRecordingAudioDevice(opt.record, 44100, &error);
+        if (!sound) return failed("cannot record: " + error, 1);
     } else if (!opt.headless) {
-        if (auto speakers = openSpeakerAudioDevice())
-            rt.setAudioDevice(std::move(speakers));
-        else
-            log("sound: no sound device; the game runs silent");
+        sound = openSpeakerAudioDevice();
+        if (!sound) log("sound: no sound device; the game runs silent");
     }
+    g->stats_ = std::make_unique<echoband::RunStats>();
+    if (opt.stats) sound = g->stats_->timed(sound ? std::move(sound) : makeSilentAudioDevice());
+    if (sound) rt.setAudioDevice(std::move(sound));
 
     // Starting anywhere but the menu first creates the progress store, as the menu would.
     int startScene = 0;
@@ -181,10 +194,10 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
 
 bool RunningGame::frame() {
     Runtime& rt = *rt_;
-    RenderBackend& renderer = window_->renderer();
+    RenderBackend& renderer = this->renderer();
     std::string error;
     RawInput in;
-    bool open = window_->pollEvents(in);
+    bool open = window_ ? window_->pollEvents(in) : true;
     if (!open || rt.quitRequested()) return false;
     float dt = kFixedFrame;
     if (!fixedTime_) {
@@ -200,7 +213,11 @@ bool RunningGame::frame() {
     feedScript(rt, script_, nextScript_, rt.time() + dt, in);
     if (opt_.autoplay) bot_.plan(rt, in);
     if (in.back) rt.guarded(goBack);
+    if (opt_.stats)
+        for (const RawPointer& p : in.pointer)
+            if (p.kind == RawPointer::Kind::Down) stats_->pointerDown();
     rt.step(dt, in);
+    stats_->frameDone();
     // Every frame: a panel that opens later may hold one too.
     if (!platformCanQuit()) rt.guarded(hideQuitControls);
     rt.render(renderer);
@@ -217,7 +234,7 @@ bool RunningGame::frame() {
 
 int RunningGame::finish() {
     Runtime& rt = *rt_;
-    RenderBackend& renderer = window_->renderer();
+    RenderBackend& renderer = this->renderer();
     std::string error;
     int status = 0;
     // A presented frame cannot be read back, so the final state is drawn once more for it.
@@ -234,6 +251,7 @@ int RunningGame::finish() {
         std::cerr << "echoband: recording: " << error << "\n";
         status = 1;
     }
+    if (opt_.stats) stats_->print(std::cout);
     return status;
 }
 

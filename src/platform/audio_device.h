@@ -25,6 +25,8 @@ public:
     // Called once at the end of every frame with the frame time; a recording device renders exactly
     // that much sound here, so a recording follows the game's own timeline.
     virtual void advance(double seconds) = 0;
+    // What the device is, with its sample rate and period where it has them, for --stats.
+    virtual std::string describe() const { return {}; }
     // Finishes a recording (writes the WAV). Safe to call more than once.
     virtual bool finish(std::string* error) {
         (void)error;
