@@ -72,11 +72,19 @@ void feedScript(Runtime& rt, const std::vector<echoband::ScriptAction>& script, 
     }
 }
 
-// A control whose click ends the program means nothing where the platform cannot end it.
+// A control that ends the program: wired to a quit operation, or labelled "Quit".
+bool endsTheProgram(const Button& b) {
+    for (const Call& c : b.onClick)
+        if (c.operation.find("Quit") != std::string::npos) return true;
+    for (const auto& child : b.object().children())
+        if (const Text* t = child->tryComponent<Text>(); t && t->text == "Quit") return true;
+    return false;
+}
+
+// Such a control means nothing where the platform cannot end the program (a browser tab).
 void hideQuitControls() {
     for (Button* b : findAllOf<Button>())
-        for (const Call& c : b->onClick)
-            if (c.operation.find("Quit") != std::string::npos) b->object().setActive(false);
+        if (endsTheProgram(*b)) b->object().setActive(false);
 }
 
 // The running game: everything main() sets up, stepped one frame at a time by the frame loop.
@@ -198,7 +206,8 @@ bool RunningGame::frame() {
     std::string error;
     RawInput in;
     bool open = window_ ? window_->pollEvents(in) : true;
-    if (!open || rt.quitRequested()) return false;
+    // A browser tab is closed by its user; a quit that still gets asked for is not obeyed there.
+    if (!open || (rt.quitRequested() && platformCanQuit())) return false;
     float dt = kFixedFrame;
     if (!fixedTime_) {
         auto now = std::chrono::steady_clock::now();

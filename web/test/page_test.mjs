@@ -162,7 +162,9 @@ describe('the page on a phone', () => {
     const s = await state(page);
     assert.equal(s.scene, 0);
     assert.ok(playControl(s.ui), 'the menu shows a Play control');
-    const quits = s.ui.filter((c) => (c.calls || []).some((k) => /Quit/.test(k)));
+    const quits = s.ui.filter((c) => c.interactable &&
+      ((c.calls || []).some((k) => /Quit/.test(k)) ||
+       s.ui.some((t) => t.text === 'Quit' && t.path.startsWith(c.path + '/'))));
     assert.deepEqual(quits, [], 'no Quit control in a browser tab');
     await page.screenshot({ path: join(shots, 'menu.png') });
   });
