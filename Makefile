@@ -71,8 +71,7 @@ web: web-deps
 	$(WEB_ENV) JOBS=$(JOBS) web/build-prefix.sh $(WEB_PREFIX)
 	$(WEB_ENV) emcmake cmake -S . -B build/web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DECHOBAND_WEB_PREFIX=$(abspath $(WEB_PREFIX)) -DECHOBAND_WEB_OUT=$(abspath build/web) \
-	  -DECHOBAND_CLIP_DIR=$(abspath build/default/clips) \
-	  -DECHOBAND_TEST_DIRS="animation;assets;audio;level;platform;progress" >/dev/null
+	  -DECHOBAND_CLIP_DIR=$(abspath build/default/clips) -DECHOBAND_TEST_DIRS= >/dev/null
 	$(WEB_ENV) cmake --build build/web-cmake -j $(JOBS) --target echoband
 	@echo "The page is in build/web/: serve it with 'python3 -m http.server -d build/web 8000'"
 
