@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -16,6 +17,8 @@ Options:
                             else ~/.local/share/echoband)
   --scene 0|1|NoGame        start in the menu (0), the level (1) or free play (NoGame)
   --level L                 the level to play when starting in the level scene
+  --instruments I,J,...     with --scene NoGame: open free play with these instrument ids,
+                            as the menu's picker does (ids count from 0)
   --headless                no window and no sound card (offscreen video)
   --frames N                run N frames at a fixed 1/60 s, then quit
   --seed S                  seed of the random verse (a whole number)
@@ -34,6 +37,9 @@ Options:
   --print-save FILE         print the progress record in FILE as JSON and exit
   --dump-ui FILE.json       after the last frame, write every active object with a button
                             or a text (path, rectangle in canvas units, text, click calls)
+  --ads none|stand-in       the ad network: none (the default: no ads are shown) or a stand-in
+                            that draws test ads, for tests and demonstrations
+  --ad-load SECONDS|fail    the stand-in's loads complete after SECONDS (default 1) or fail
   --help                    this text
 )";
 }
@@ -100,6 +106,21 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
             int l = 0;
             if (!v || !number(v, l)) return fail("--level needs a whole number");
             o.level = l;
+        } else if (a == "--instruments") {
+            const char* v = value("");
+            std::string list = v ? v : "";
+            o.instruments.clear();
+            for (size_t at = 0; v && at <= list.size();) {
+                size_t comma = std::min(list.find(',', at), list.size());
+                int id = 0;
+                if (!number(list.substr(at, comma - at).c_str(), id) || id < 0) {
+                    v = nullptr;
+                    break;
+                }
+                o.instruments.push_back(id);
+                at = comma + 1;
+            }
+            if (!v) return fail("--instruments takes instrument ids like 2,0");
         } else if (a == "--frames") {
             const char* v = value("");
             long n = 0;
@@ -121,6 +142,21 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
                 return fail("--screenshot-every needs a folder after the number of frames");
             o.screenshotEvery = n;
             o.screenshotDir = dir;
+        } else if (a == "--ads") {
+            const char* v = value("");
+            o.ads = v ? v : "";
+            if (o.ads != "none" && o.ads != "stand-in")
+                return fail("--ads takes none or stand-in, not \"" + o.ads + "\"");
+        } else if (a == "--ad-load") {
+            const char* v = value("");
+            std::string s = v ? v : "";
+            float seconds = 0;
+            if (s == "fail")
+                o.adLoadFail = true;
+            else if (number(s.c_str(), seconds) && seconds >= 0 && seconds <= 3600)
+                o.adLoadSeconds = seconds;
+            else
+                return fail("--ad-load takes a number of seconds (0 to 3600) or fail");
         } else if (a == "--size") {
             const char* v = value("");
             std::string s = v ? v : "";
@@ -135,6 +171,8 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
             return fail("unknown option \"" + a + "\"");
         }
     }
+    if (!o.instruments.empty() && o.scene != "NoGame")
+        return fail("--instruments goes with --scene NoGame");
     if (o.noDraw && (!o.screenshot.empty() || o.screenshotEvery > 0))
         return fail("--no-draw draws nothing to take a screenshot of");
     return o;

@@ -2,6 +2,7 @@
 // The program's options. A wrong option gets a clear message and exit status 2.
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace echoband {
 
@@ -10,6 +11,7 @@ struct Options {
     std::string assetDir;  // empty: the game's own assets
     std::string scene;     // "0", "1" or "NoGame"; empty: the menu
     std::optional<int> level;
+    std::vector<int> instruments;  // free play's instrument ids, opened through a loader
     bool headless = false;
     std::optional<long> frames;
     std::optional<uint32_t> seed;
@@ -24,6 +26,9 @@ struct Options {
     std::string printSave;
     std::string dumpUi;  // after the last frame: the controls and texts on screen, as JSON
     int width = 1280, height = 720;
+    std::string ads = "none";  // the ad network: "none" or "stand-in"
+    float adLoadSeconds = 1;   // how long the stand-in network's loads take
+    bool adLoadFail = false;   // the stand-in network's loads fail
     bool help = false;
 };
 

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 
+#include "ads/register_ads.h"
 #include "app/autoplay.h"
 #include "app/command_line.h"
 #include "app/game.h"
@@ -16,6 +17,7 @@
 #include "app/input_script.h"
 #include "app/run_stats.h"
 #include "app/ui_dump.h"
+#include "freeplay/getter_non_game.h"
 #include "platform/log.h"
 #include "platform/sdl/frame_loop.h"
 #include "platform/sdl/openal_audio.h"
@@ -137,6 +139,8 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     }
 
     echoband::registerGameComponents();
+    if (!ads::chooseAdNetworkByName(opt.ads, {opt.adLoadSeconds, opt.adLoadFail}, &error))
+        return fail(error, 2);
     RuntimeOptions ro;
     ro.scenes = echoband::gameScenes();
     ro.dataDir = opt.dataDir;
@@ -192,7 +196,10 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     } catch (const SceneFileError& e) {
         return failed(std::string("broken game data: ") + e.what(), 1);
     }
-    rt.loadSceneNow(startScene);
+    if (!opt.instruments.empty())
+        Assets::Scripts::MainMenu::GetterNonGame::Open(opt.instruments);  // loads free play
+    else
+        rt.loadSceneNow(startScene);
     rt.layout();
 
     g->fixedTime_ =
