@@ -140,7 +140,7 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
 
     echoband::registerGameComponents();
     if (!ads::chooseAdNetworkByName(opt.ads, {opt.adLoadSeconds, opt.adLoadFail}, &error))
-        return fail(error, 2);
+        return failed(error, 2);
     RuntimeOptions ro;
     ro.scenes = echoband::gameScenes();
     ro.dataDir = opt.dataDir;
