@@ -193,7 +193,7 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
         // Every shipped file must load; the game does not start with a broken one.
         SceneBuilder check(rt.assets());
         for (auto& s : rt.sceneList()) check.buildScene(s.file);
-    } catch (const SceneFileError& e) {
+    } catch (const std::exception& e) {
         return failed(std::string("broken game data: ") + e.what(), 1);
     }
     if (!opt.instruments.empty())
@@ -211,6 +211,8 @@ bool RunningGame::frame() {
     Runtime& rt = *rt_;
     RenderBackend& renderer = this->renderer();
     std::string error;
+    // A tap starts here: the window turns SDL's mouse and touch events into RawInput, and the
+    // frame's first pass (PointerInput::dispatch, input.cpp) finds what it hit.
     RawInput in;
     bool open = window_ ? window_->pollEvents(in) : true;
     // A browser tab is closed by its user; a quit that still gets asked for is not obeyed there.
