@@ -119,6 +119,10 @@ TEST(DataDirectory, ADirectoryThatCannotBeMadeIsReportedWithTheReason) {
 }
 
 TEST(DataDirectory, TwoRunsOnOneDirectoryUseTheirOwnTemporariesAndStaleOnesGo) {
+#ifdef ECHOBAND_UNDER_NODE
+    GTEST_SKIP()
+        << "under node every program is process 42 and no other process can be asked after";
+#endif
     TempDir dir;
     const std::string f = dir.path + "/prefs.json";
     // Another run's temporary, still being written, and one left by a run that has ended.
