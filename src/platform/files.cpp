@@ -62,10 +62,11 @@ int createTemporaryBeside(const std::string& path, std::string* tmpName, std::st
                      std::strerror(errno);
         return -1;
     }
-    // mkostemp makes the file private; a save is an ordinary file of the user's.
+    // mkostemp makes the file private; a save is an ordinary file of the user's. The owner keeps
+    // reading and writing it whatever the mask says (the browser's file layer starts at 0777).
     mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    ::fchmod(fd, (0666 & ~mask) | 0600);
     *tmpName = buf.data();
     return fd;
 }
