@@ -4,6 +4,7 @@
 #include "freeplay/register_freeplay.h"
 #include "level/register_level.h"
 #include "menu/register_menu.h"
+#include "widgets/register_widgets.h"
 
 namespace echoband {
 
@@ -17,6 +18,7 @@ void registerGameComponents() {
     Assets::Scripts::InGameMechanics::registerLevelComponents();
     Assets::Scripts::MainMenu::registerMenuComponents();
     Assets::Scripts::MainMenu::registerFreePlayComponents();
+    Assets::Scripts::Utils::registerWidgetComponents();
     ads::registerAdsComponents();
 }
 
