@@ -1,5 +1,6 @@
-# Echo Band: `make play` builds and starts the game, `make test` builds and runs every test.
-# Both install the Debian packages they need when they are missing.
+# Echo Band: `make play` builds and starts the game, `make test` builds and runs every test,
+# `make web` builds the browser build into build/web/ and `make test-web` tests it (under node and
+# in headless Chromium). All install the Debian (and npm) packages they need when they are missing.
 
 PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev \
             libopenal-dev libfluidsynth-dev timgm6mb-soundfont nlohmann-json3-dev \
@@ -8,7 +9,14 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 PLAY_DIR ?= play-output
 
-.PHONY: play test deps build build-asan bench fuzz clean
+.PHONY: play test deps build build-asan bench fuzz clean web web-deps web-test-deps test-web \
+        measure-web
+
+# The browser build: emscripten and the libraries it links, built from Debian's source packages
+# into a cached prefix; Chromium and playwright-core for its test.
+WEB_PACKAGES := emscripten dpkg-dev chromium
+WEB_PREFIX ?= build/web-prefix
+WEB_ENV := NODE_PATH=/usr/share/nodejs
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -51,6 +59,39 @@ bench: build
 fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
+
+web-deps:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(WEB_PACKAGES)"
+	@command -v npm >/dev/null || { $(SUDO) apt-get update -q && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q npm; }
+
+web: web-deps
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS) --target clips
+	$(WEB_ENV) JOBS=$(JOBS) web/build-prefix.sh $(WEB_PREFIX)
+	$(WEB_ENV) emcmake cmake -S . -B build/web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DECHOBAND_WEB_PREFIX=$(abspath $(WEB_PREFIX)) -DECHOBAND_WEB_OUT=$(abspath build/web) \
+	  -DECHOBAND_CLIP_DIR=$(abspath build/default/clips) -DECHOBAND_TEST_DIRS= >/dev/null
+	$(WEB_ENV) cmake --build build/web-cmake -j $(JOBS) --target echoband
+	@echo "The page is in build/web/: serve it with 'python3 -m http.server -d build/web 8000'"
+
+web-test-deps: web-deps
+	cd web/test && npm ci --no-audit --no-fund --loglevel=error
+
+# The unit tests that make sense in a browser, under node (recording, rendering and the desktop
+# program's own runs are native-only); then the page in headless Chromium at a phone's size, beside
+# the desktop program for the save comparison.
+test-web: web web-test-deps
+	$(WEB_ENV) cmake --build build/web-cmake -j $(JOBS)
+	cd build/web-cmake && ctest -j $(JOBS) --output-on-failure
+	@echo "Skipped under node, and why:"; grep -h -A1 ': Skipped$$' \
+	  build/web-cmake/Testing/Temporary/LastTest.log | grep -v -e ': Skipped$$' -e '^--$$' | sort | uniq -c
+	cmake --build --preset default -j $(JOBS) --target echoband
+	node --test web/test/page_test.mjs
+
+# Download sizes, time to the first frame and frames per second in headless Chromium.
+measure-web: web web-test-deps
+	node web/test/measure.mjs build/web
 
 clean:
 	rm -rf build

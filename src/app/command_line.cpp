@@ -1,8 +1,11 @@
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace echoband {
 
@@ -49,8 +52,21 @@ namespace {
 template <class T>
 bool number(const char* s, T& out) {
     const char* end = s + std::strlen(s);
-    auto [p, ec] = std::from_chars(s, end, out);
-    return ec == std::errc() && p == end;
+    if constexpr (std::is_floating_point_v<T>) {
+        // strtod, since the browser build's libc++ has no floating-point from_chars. What
+        // from_chars would refuse is refused here too: a leading space or plus, hex forms.
+        if (*s == '\0' || *s == ' ' || *s == '\t' || *s == '+' || std::strpbrk(s, "xX"))
+            return false;
+        char* stop = nullptr;
+        errno = 0;
+        const double v = std::strtod(s, &stop);
+        if (stop != end || errno == ERANGE) return false;
+        out = static_cast<T>(v);
+        return true;
+    } else {
+        auto [p, ec] = std::from_chars(s, end, out);
+        return ec == std::errc() && p == end;
+    }
 }
 
 }  // namespace

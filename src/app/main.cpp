@@ -1,22 +1,26 @@
-// echoband: the desktop program. Opens the window (or runs headless), runs the frame loop and
-// drives the game's runtime; see `echoband --help`.
+// echoband: the program, on the desktop and in the browser. Opens the window (or runs headless) and
+// drives the game's runtime one frame at a time from the platform's frame loop; see `echoband
+// --help`.
 #include <SDL.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "ads/register_ads.h"
 #include "app/autoplay.h"
 #include "app/back_key.h"
 #include "app/command_line.h"
 #include "app/game.h"
+#include "app/game_state.h"
 #include "app/input_script.h"
 #include "app/run_stats.h"
 #include "app/ui_dump.h"
 #include "freeplay/getter_non_game.h"
 #include "platform/log.h"
+#include "platform/sdl/frame_loop.h"
 #include "platform/sdl/openal_audio.h"
 #include "platform/sdl/raster_cache.h"
 #include "platform/sdl/sdl_window.h"
@@ -62,44 +66,80 @@ void feedScript(Runtime& rt, const std::vector<echoband::ScriptAction>& script, 
     }
 }
 
-}  // namespace
+// A control that ends the program: wired to a quit operation, or labelled "Quit".
+bool endsTheProgram(const Button& b) {
+    for (const Call& c : b.onClick)
+        if (c.operation.find("Quit") != std::string::npos) return true;
+    for (const auto& child : b.object().children())
+        if (const Text* t = child->tryComponent<Text>(); t && t->text == "Quit") return true;
+    return false;
+}
 
-int main(int argc, char** argv) {
+// Such a control means nothing where the platform cannot end the program (a browser tab).
+void hideQuitControls() {
+    for (Button* b : findAllOf<Button>())
+        if (endsTheProgram(*b)) b->object().setActive(false);
+}
+
+// The running game: everything main() sets up, stepped one frame at a time by the frame loop.
+class RunningGame {
+public:
+    // Sets the game up; on failure returns null with the exit status in *status.
+    static std::unique_ptr<RunningGame> start(const echoband::Options& opt, int* status);
+
+    bool frame();
+    int finish();
+    std::string state() { return echoband::gameStateJson(*rt_, frame_); }
+    void setHidden(bool hidden) { hidden_ = hidden; }
+
+private:
+    explicit RunningGame(const echoband::Options& opt) : opt_(opt) {}
+    RenderBackend& renderer() { return window_ ? window_->renderer() : *noDrawing_; }
+
+    echoband::Options opt_;
+    std::vector<echoband::ScriptAction> script_;
+    // Made where the clock of its frames should start; before the runtime, whose sound device
+    // may report to it.
+    std::unique_ptr<echoband::RunStats> stats_;
+    std::unique_ptr<Runtime> rt_;
+    std::unique_ptr<SdlWindow> window_;
+    std::unique_ptr<RenderBackend> noDrawing_;
+    echoband::Autoplay bot_;
+    bool fixedTime_ = false;
+    bool hidden_ = false;
+    size_t nextScript_ = 0;
+    long frame_ = 0;
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, int* status) {
     std::string error;
-    auto parsed = echoband::parseCommandLine(argc, argv, &error);
-    if (!parsed) {
-        std::cerr << "echoband: " << error << "\nTry 'echoband --help'.\n";
-        return 2;
-    }
-    const echoband::Options& opt = *parsed;
-    if (opt.help) {
-        std::cout << echoband::usageText();
-        return 0;
-    }
-    if (!opt.printSave.empty())
-        return Assets::Scripts::Utils::printSave(opt.printSave, std::cout, std::cerr);
-
-    std::vector<echoband::ScriptAction> script;
+    std::unique_ptr<RunningGame> g(new RunningGame(opt));
+    auto failed = [&](const std::string& msg, int code) {
+        *status = fail(msg, code);
+        return std::unique_ptr<RunningGame>();
+    };
     if (!opt.script.empty()) {
         auto s = echoband::loadScript(opt.script, &error);
-        if (!s) return fail(error, 2);
-        script = std::move(*s);
+        if (!s) return failed(error, 2);
+        g->script_ = std::move(*s);
     }
     if (!opt.screenshotDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(opt.screenshotDir, ec);
-        if (ec) return fail("cannot create " + opt.screenshotDir + ": " + ec.message(), 2);
+        if (ec) return failed("cannot create " + opt.screenshotDir + ": " + ec.message(), 2);
     }
 
     echoband::registerGameComponents();
     if (!ads::chooseAdNetworkByName(opt.ads, {opt.adLoadSeconds, opt.adLoadFail}, &error))
-        return fail(error, 2);
+        return failed(error, 2);
     RuntimeOptions ro;
     ro.scenes = echoband::gameScenes();
     ro.dataDir = opt.dataDir;
     if (!opt.assetDir.empty()) ro.assetDir = opt.assetDir;
     ro.seed = opt.seed.value_or(0);
-    Runtime rt(std::move(ro));
+    g->rt_ = std::make_unique<Runtime>(std::move(ro));
+    Runtime& rt = *g->rt_;
 
     WindowOptions wo;
     wo.width = opt.width;
@@ -107,29 +147,27 @@ int main(int argc, char** argv) {
     wo.headless = opt.headless;
     wo.rasterCacheDir = RasterCache::defaultDir();
     // Without drawing there is no window: nothing to show and no events but the script's.
-    std::unique_ptr<SdlWindow> window;
-    std::unique_ptr<RenderBackend> noDrawing;
     if (opt.noDraw) {
-        noDrawing =
+        g->noDrawing_ =
             makeNullRenderBackend({static_cast<float>(opt.width), static_cast<float>(opt.height)});
     } else {
-        window = SdlWindow::open(wo, &error);
-        if (!window) return fail("cannot open the window: " + error, 1);
+        g->window_ = SdlWindow::open(wo, &error);
+        if (!g->window_) return failed("cannot open the window: " + error, 1);
     }
-    RenderBackend& renderer = window ? window->renderer() : *noDrawing;
+    RenderBackend& renderer = g->renderer();
     rt.setTextMeasurer(&renderer);
     rt.setScreenSize(renderer.pixelSize());
 
     std::unique_ptr<AudioDevice> sound;
     if (!opt.record.empty()) {
         sound = openRecordingAudioDevice(opt.record, 44100, &error);
-        if (!sound) return fail("cannot record: " + error, 1);
+        if (!sound) return failed("cannot record: " + error, 1);
     } else if (!opt.headless) {
         sound = openSpeakerAudioDevice();
         if (!sound) log("sound: no sound device; the game runs silent");
     }
-    echoband::RunStats stats;
-    if (opt.stats) sound = stats.timed(sound ? std::move(sound) : makeSilentAudioDevice());
+    g->stats_ = std::make_unique<echoband::RunStats>();
+    if (opt.stats) sound = g->stats_->timed(sound ? std::move(sound) : makeSilentAudioDevice());
     if (sound) rt.setAudioDevice(std::move(sound));
 
     // Starting anywhere but the menu first creates the progress store, as the menu would.
@@ -148,7 +186,7 @@ int main(int argc, char** argv) {
         SceneBuilder check(rt.assets());
         for (auto& s : rt.sceneList()) check.buildScene(s.file);
     } catch (const std::exception& e) {
-        return fail(std::string("broken game data: ") + e.what(), 1);
+        return failed(std::string("broken game data: ") + e.what(), 1);
     }
     if (!opt.instruments.empty())
         Assets::Scripts::MainMenu::GetterNonGame::Open(opt.instruments);  // loads free play
@@ -156,52 +194,66 @@ int main(int argc, char** argv) {
         rt.loadSceneNow(startScene);
     rt.layout();
 
-    const bool fixedTime =
+    g->fixedTime_ =
         opt.headless || opt.frames || !opt.script.empty() || !opt.record.empty() || opt.autoplay;
-    echoband::Autoplay bot;
-    size_t nextScript = 0;
-    long frame = 0;
-    auto last = std::chrono::steady_clock::now();
-    for (;;) {
-        // A tap starts here: the window turns SDL's mouse and touch events into RawInput, and the
-        // frame's first pass (PointerInput::dispatch, input.cpp) finds what it hit.
-        RawInput in;
-        bool open = window ? window->pollEvents(in) : true;
-        if (!open || rt.quitRequested()) break;
-        float dt = kFixedFrame;
-        if (!fixedTime) {
-            auto now = std::chrono::steady_clock::now();
-            dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.001f, 0.1f);
-            last = now;
-        }
-        rt.setScreenSize(renderer.pixelSize());
-        feedScript(rt, script, nextScript, rt.time() + dt, in);
-        if (opt.autoplay) bot.plan(rt, in);
-        if (in.back) rt.guarded(echoband::pressBack);
-        if (opt.stats)
-            for (const RawPointer& p : in.pointer)
-                if (p.kind == RawPointer::Kind::Down) stats.pointerDown();
-        rt.step(dt, in);
-        stats.frameDone();
-        rt.render(renderer);
-        ++frame;
-        if (opt.screenshotEvery > 0 && frame % opt.screenshotEvery == 0) {
-            char name[64];
-            std::snprintf(name, sizeof name, "/frame-%06ld.png", frame);
-            if (!renderer.saveScreenshot(opt.screenshotDir + name, &error))
-                log("screenshot: " + error);
-        }
-        renderer.present();
-        if (opt.frames && frame >= *opt.frames) break;
+    return g;
+}
+
+bool RunningGame::frame() {
+    Runtime& rt = *rt_;
+    RenderBackend& renderer = this->renderer();
+    std::string error;
+    // A tap starts here: the window turns SDL's mouse and touch events into RawInput, and the
+    // frame's first pass (PointerInput::dispatch, input.cpp) finds what it hit.
+    RawInput in;
+    bool open = window_ ? window_->pollEvents(in) : true;
+    // A browser tab is closed by its user; a quit that still gets asked for is not obeyed there.
+    if (!open || (rt.quitRequested() && platformCanQuit())) return false;
+    float dt = kFixedFrame;
+    if (!fixedTime_) {
+        auto now = std::chrono::steady_clock::now();
+        dt = std::clamp(std::chrono::duration<float>(now - last_).count(), 0.001f, 0.1f);
+        last_ = now;
     }
+    if (hidden_) {
+        last_ = std::chrono::steady_clock::now();  // the time away is not a frame
+        return true;
+    }
+    rt.setScreenSize(renderer.pixelSize());
+    feedScript(rt, script_, nextScript_, rt.time() + dt, in);
+    if (opt_.autoplay) bot_.plan(rt, in);
+    if (in.back) rt.guarded(echoband::pressBack);
+    if (opt_.stats)
+        for (const RawPointer& p : in.pointer)
+            if (p.kind == RawPointer::Kind::Down) stats_->pointerDown();
+    rt.step(dt, in);
+    stats_->frameDone();
+    // Every frame: a panel that opens later may hold one too.
+    if (!platformCanQuit()) rt.guarded(hideQuitControls);
+    rt.render(renderer);
+    ++frame_;
+    if (opt_.screenshotEvery > 0 && frame_ % opt_.screenshotEvery == 0) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/frame-%06ld.png", frame_);
+        if (!renderer.saveScreenshot(opt_.screenshotDir + name, &error))
+            log("screenshot: " + error);
+    }
+    renderer.present();
+    return !(opt_.frames && frame_ >= *opt_.frames);
+}
+
+int RunningGame::finish() {
+    Runtime& rt = *rt_;
+    RenderBackend& renderer = this->renderer();
+    std::string error;
     int status = 0;
     // A presented frame cannot be read back, so the final state is drawn once more for it.
-    if (!opt.screenshot.empty()) rt.render(renderer);
-    if (!opt.screenshot.empty() && !renderer.saveScreenshot(opt.screenshot, &error)) {
+    if (!opt_.screenshot.empty()) rt.render(renderer);
+    if (!opt_.screenshot.empty() && !renderer.saveScreenshot(opt_.screenshot, &error)) {
         std::cerr << "echoband: screenshot: " << error << "\n";
         status = 1;
     }
-    if (!opt.dumpUi.empty() && !echoband::writeUiDump(rt, opt.dumpUi, &error)) {
+    if (!opt_.dumpUi.empty() && !echoband::writeUiDump(rt, opt_.dumpUi, &error)) {
         std::cerr << "echoband: --dump-ui: " << error << "\n";
         status = 1;
     }
@@ -209,6 +261,35 @@ int main(int argc, char** argv) {
         std::cerr << "echoband: recording: " << error << "\n";
         status = 1;
     }
-    if (opt.stats) stats.print(std::cout);
+    if (opt_.stats) stats_->print(std::cout);
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto parsed = echoband::parseCommandLine(argc, argv, &error);
+    if (!parsed) {
+        std::cerr << "echoband: " << error << "\nTry 'echoband --help'.\n";
+        return 2;
+    }
+    const echoband::Options& opt = *parsed;
+    if (opt.help) {
+        std::cout << echoband::usageText();
+        return 0;
+    }
+    if (!opt.printSave.empty())
+        return Assets::Scripts::Utils::printSave(opt.printSave, std::cout, std::cerr);
+
+    int status = 0;
+    // Shared by the hooks: in the browser the game outlives main().
+    std::shared_ptr<RunningGame> game = RunningGame::start(opt, &status);
+    if (!game) return status;
+    FrameLoop loop;
+    loop.frame = [game] { return game->frame(); };
+    loop.finish = [game] { return game->finish(); };
+    loop.state = [game] { return game->state(); };
+    loop.hidden = [game](bool hidden) { game->setHidden(hidden); };
+    return runFrameLoop(std::move(loop));
 }

@@ -1,6 +1,7 @@
 #include "freeplay/non_game_level_builder.h"
 
-#include <charconv>
+#include <cstdio>
+#include <cstdlib>
 
 #include "freeplay/play_note_non_game.h"
 #include "platform/log.h"
@@ -11,11 +12,16 @@ using namespace platform;
 
 namespace {
 
-// A float in its shortest decimal form ("800", "1.3875").
+// A float in its shortest decimal form ("800", "1.3875"): the fewest decimals that read back as the
+// same float. (The browser build's libc++ has no floating-point to_chars.)
 std::string shortest(float v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
+    char buf[64];
+    for (int decimals = 0; decimals <= 9; ++decimals) {
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(v));
+        if (std::strtof(buf, nullptr) == v) return buf;
+    }
+    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
+    return buf;
 }
 
 }  // namespace

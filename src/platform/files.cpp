@@ -18,6 +18,14 @@ namespace platform {
 
 namespace fs = std::filesystem;
 
+namespace {
+FileChangedHook fileChanged = nullptr;
+}
+
+void setFileChangedHook(FileChangedHook hook) {
+    fileChanged = hook;
+}
+
 std::string resolveDataDir(const std::string& commandLineValue) {
     std::string dir = commandLineValue;
     if (dir.empty())
@@ -54,10 +62,11 @@ int createTemporaryBeside(const std::string& path, std::string* tmpName, std::st
                      std::strerror(errno);
         return -1;
     }
-    // mkostemp makes the file private; a save is an ordinary file of the user's.
+    // mkostemp makes the file private; a save is an ordinary file of the user's. The owner keeps
+    // reading and writing it whatever the mask says (the browser's file layer starts at 0777).
     mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    ::fchmod(fd, (0666 & ~mask) | 0600);
     *tmpName = buf.data();
     return fd;
 }
@@ -139,6 +148,7 @@ bool writeFileAtomic(const std::string& path, const void* data, size_t size, std
         ::fsync(dfd);
         ::close(dfd);
     }
+    if (fileChanged) fileChanged(path);
     return true;
 }
 
@@ -147,7 +157,18 @@ std::string moveAsideFile(const std::string& path, const std::string& suffix) {
     std::string target = path + suffix;
     for (int n = 1; fs::exists(target, ec); ++n) target = path + suffix + "." + std::to_string(n);
     fs::rename(path, target, ec);
-    return ec ? std::string() : target;
+    if (ec) return {};
+    if (fileChanged) fileChanged(target);
+    return target;
+}
+
+std::string makeTempDir(const std::string& prefix) {
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string name = (base / (prefix + "XXXXXX")).string();
+    if (!::mkdtemp(name.data())) return {};
+    return name;
 }
 
 }  // namespace platform

@@ -28,5 +28,14 @@ bool writeFileAtomic(const std::string& path, const void* data, size_t size, std
 // Renames path to path + suffix, or + suffix + ".1", ".2", … so nothing earlier is overwritten.
 // Returns the new path, or empty on failure.
 std::string moveAsideFile(const std::string& path, const std::string& suffix);
+// Called with the path after writeFileAtomic or moveAsideFile changed a file: the browser build
+// makes its storage durable there, so a save made just before the tab closes is kept. None by
+// default.
+using FileChangedHook = void (*)(const std::string& path);
+void setFileChangedHook(FileChangedHook hook);
+// Creates a fresh directory of this process's own under the system's temporary folder, named
+// prefix followed by random letters (mkdtemp), so runs in parallel never share one. Returns its
+// path, or empty when it cannot be made.
+std::string makeTempDir(const std::string& prefix);
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 #include "platform/stage.h"
 
 #include <filesystem>
+#include <stdexcept>
 
+#include "platform/files.h"
 #include "platform/ui.h"
 
 namespace platform {
@@ -33,12 +35,8 @@ Stage::Stage(StageOptions o) : dt_(o.frameTime) {
     registerEngineComponents();
     dataDir_ = o.dataDir;
     if (dataDir_.empty()) {
-        static int counter = 0;
-        fs::path p = fs::temp_directory_path() / ("echoband-stage-" + std::to_string(::getpid()) +
-                                                  "-" + std::to_string(counter++));
-        fs::remove_all(p);
-        fs::create_directories(p);
-        dataDir_ = p.string();
+        dataDir_ = makeTempDir("echoband-stage-");
+        if (dataDir_.empty()) throw std::runtime_error("cannot create a temporary data directory");
         ownsDataDir_ = true;
     }
     RuntimeOptions ro;

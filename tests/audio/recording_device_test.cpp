@@ -40,6 +40,13 @@ ClipPtr sineClip(double hz, double seconds, double amplitude = 0.5, int channels
 
 class RecordingDeviceTest : public TempDirTest {
 protected:
+    void SetUp() override {
+#ifdef ECHOBAND_NO_LOOPBACK
+        GTEST_SKIP() << ECHOBAND_NO_LOOPBACK;
+#endif
+        TempDirTest::SetUp();
+    }
+
     std::unique_ptr<AudioDevice> open(const std::string& file, int rate = kRate) {
         std::string error;
         auto device = platform::openRecordingAudioDevice(path(file), rate, &error);

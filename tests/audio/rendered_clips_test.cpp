@@ -101,6 +101,9 @@ TEST_F(RenderedClips, SoundWhatTheRecipeAsks) {
         const auto hz = test_support::fundamental(sound, *onset + 0.03, 0.15);
         ASSERT_TRUE(hz);
         EXPECT_NEAR(test_support::semitones(*hz, expected), 0.0, 0.25) << *hz << " Hz";
+#ifdef ECHOBAND_NO_LOOPBACK
+        continue;  // the octave is heard through the recording device, which is native-only
+#endif
 
         auto device = platform::openRecordingAudioDevice(path("octave.wav"), 44100, &error);
         ASSERT_TRUE(device) << error;

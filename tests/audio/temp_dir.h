@@ -1,22 +1,17 @@
 #pragma once
 // A fresh directory per test, removed afterwards.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
+
+#include "platform/files.h"
 
 class TempDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "echoband-audio-" + std::string(info->test_suite_name()) + "-" +
-                           info->name() + "-" + std::to_string(::getpid());
-        std::replace(name.begin(), name.end(), '/', '_');  // parameterised names hold slashes
-        dir_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = platform::makeTempDir("echoband-audio-");
+        ASSERT_FALSE(dir_.empty()) << "cannot create a temporary directory";
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 

@@ -10,7 +10,9 @@
 namespace test {
 namespace {
 
+using ::testing::AnyOf;
 using ::testing::Contains;
+using ::testing::Eq;
 using ::testing::HasSubstr;
 
 class BadInput : public StageTest, public ::testing::Test {
@@ -112,7 +114,9 @@ TEST_F(BadInput, FaultsOtherThanMissingPartsStopTheirOperationAndAreLogged) {
     findByName("F")->component<Faulty>().invoke("Grow", 0);
     stage.step(3);
     EXPECT_THAT(lines, Contains(HasSubstr("type must be string")));
-    EXPECT_THAT(lines, Contains(HasSubstr("vector::_M_range_check")));
+    // libstdc++ names the check; libc++ (the browser build's) says only "vector".
+    EXPECT_THAT(lines, Contains(AnyOf(HasSubstr("vector::_M_range_check"),
+                                      Eq("operation stopped: vector"))));
     EXPECT_THAT(lines, Contains(HasSubstr("vector too long")));
     // The frame goes on: the probe beside the faulty component still runs its hooks.
     journal().clear();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 
 #include "platform/files.h"
 #include "probe.h"
@@ -16,16 +17,11 @@ namespace {
 namespace fs = std::filesystem;
 
 struct TempDir {
-    TempDir() {
-        path = (fs::temp_directory_path() / ("echoband-storage-" + std::to_string(::getpid()) +
-                                             "-" + std::to_string(counter++)))
-                   .string();
-        fs::remove_all(path);
-        fs::create_directories(path);
+    TempDir() : path(platform::makeTempDir("echoband-storage-")) {
+        if (path.empty()) throw std::runtime_error("cannot create a temporary directory");
     }
     ~TempDir() { fs::remove_all(path); }
     std::string path;
-    static inline int counter = 0;
 };
 
 StageOptions inDir(const std::string& dir) {
@@ -123,6 +119,10 @@ TEST(DataDirectory, ADirectoryThatCannotBeMadeIsReportedWithTheReason) {
 }
 
 TEST(DataDirectory, TwoRunsOnOneDirectoryUseTheirOwnTemporariesAndStaleOnesGo) {
+#ifdef ECHOBAND_UNDER_NODE
+    GTEST_SKIP()
+        << "under node every program is process 42 and no other process can be asked after";
+#endif
     TempDir dir;
     const std::string f = dir.path + "/prefs.json";
     // Another run's temporary, still being written, and one left by a run that has ended.

@@ -90,6 +90,10 @@ TEST_F(SaveFileTest, AResetReplacesTheFileWithThe444ByteRecord) {
 }
 
 TEST_F(SaveFileTest, StaleTemporariesFromACrashAreRemovedAtStart) {
+#ifdef ECHOBAND_UNDER_NODE
+    GTEST_SKIP()
+        << "under node every program is process 42 and no other process can be asked after";
+#endif
     put(dir / "sav.sav.tmp", std::vector<uint8_t>(5000, 0xAB));  // the fixed name of older builds
     put(dir / "sav.sav.tmp.999999999-abcdef", std::vector<uint8_t>(5000, 0xAB));
     ASSERT_TRUE(writeSaveFile(save, threeLevels(), nullptr));
@@ -100,6 +104,9 @@ TEST_F(SaveFileTest, StaleTemporariesFromACrashAreRemovedAtStart) {
 
 // Each way a save can fail leaves the old file as it was and no temporary of ours behind.
 TEST_F(SaveFileTest, AFailedSaveKeepsTheOldFile) {
+#ifdef ECHOBAND_UNDER_NODE
+    GTEST_SKIP() << "resource limits (setrlimit) are not emulated under node";
+#endif
     struct Case {
         const char* what;
         int resource;  // the limit that makes the save fail
@@ -179,6 +186,8 @@ TEST_F(SaveFileTest, AFileThatIsNotARecordIsDamaged) {
     for (const Case& c : cases) {
         fs::remove_all(save);
         c.make(save);
+        // Node's file layer, under the browser build's tests, makes a plain file for a pipe.
+        if (std::string(c.what) == "a pipe" && !fs::is_fifo(save)) continue;
         LoadResult loaded = loadSaveFile(save);
         EXPECT_EQ(loaded.outcome, LoadOutcome::Damaged) << c.what;
         EXPECT_EQ(loaded.error.rfind(save + ": ", 0), 0u) << c.what << ": " << loaded.error;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/log.h"
 #include "platform/render_backend.h"
 #include "platform/sdl/sdl_render.h"
@@ -73,10 +74,8 @@ const Rgba kClearRgba{0, 0, 64, 255};
 class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("echoband_render_" + std::to_string(::getpid()) + "_" + info->name());
-        fs::create_directories(dir_);
+        dir_ = platform::makeTempDir("echoband-render-");
+        ASSERT_FALSE(dir_.empty()) << "cannot create a temporary directory";
         WindowOptions options;
         options.width = 320;
         options.height = 180;

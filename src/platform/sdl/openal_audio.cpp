@@ -3,7 +3,11 @@
 #define AL_ALEXT_PROTOTYPES
 #include <AL/al.h>
 #include <AL/alc.h>
+#ifdef __EMSCRIPTEN__
+#include "platform/sdl/openal_soft_absent.h"
+#else
 #include <AL/alext.h>
+#endif
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -462,8 +466,14 @@ std::unique_ptr<AudioDevice> openSpeakerAudioDevice() {
         device = alcOpenDevice(nullptr);
     }
     if (!device) return nullptr;
-    // OpenAL Soft 1.19 takes its period from the settings above; later versions read this hint.
+        // OpenAL Soft 1.19 takes its period from the settings above; later versions read this hint.
+        // The browser's OpenAL refuses any attribute, and a refused context would leave the game
+        // mute.
+#ifdef __EMSCRIPTEN__
+    const ALCint* attributes = nullptr;
+#else
     const ALCint attributes[] = {ALC_REFRESH, 100, 0};
+#endif
     ALCcontext* context = alcCreateContext(device, attributes);
     if (!context) {
         alcCloseDevice(device);

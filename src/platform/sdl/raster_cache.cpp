@@ -49,9 +49,10 @@ std::string RasterCache::key(const std::string& path, int width, int height, int
     if (ec) return {};
     auto time = fs::last_write_time(path, ec);
     if (ec) return {};
-    return path + "|" + std::to_string(size) + "|" +
-           std::to_string(time.time_since_epoch().count()) + "|" + std::to_string(width) + "x" +
-           std::to_string(height) + "|" + std::to_string(variant);
+    // libc++ (the browser build's) counts file times in a 128-bit integer, which to_string lacks.
+    const auto ticks = static_cast<long long>(time.time_since_epoch().count());
+    return path + "|" + std::to_string(size) + "|" + std::to_string(ticks) + "|" +
+           std::to_string(width) + "x" + std::to_string(height) + "|" + std::to_string(variant);
 }
 
 std::string RasterCache::fileFor(const std::string& k) const {

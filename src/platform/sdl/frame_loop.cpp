@@ -1,0 +1,15 @@
+#include "platform/sdl/frame_loop.h"
+
+namespace platform {
+
+int runFrameLoop(FrameLoop loop) {
+    while (loop.frame()) {
+    }
+    return loop.finish();
+}
+
+bool platformCanQuit() {
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+#pragma once
+// Who drives the frames: on the desktop a plain loop, in the browser its animation frames. The game
+// is owned on the heap by the hooks, because in the browser main() returns before the first frame.
+#include <functional>
+#include <string>
+
+namespace platform {
+
+struct FrameLoop {
+    std::function<bool()> frame;  // one frame; false when the program is to end
+    std::function<int()> finish;  // after the last frame: the exit status
+    // The game's state as JSON, for the page's tests and tools (browser only).
+    std::function<std::string()> state;
+    // The page was hidden (true) or shown again; the game holds still meanwhile (browser only).
+    std::function<void(bool)> hidden;
+};
+
+// Runs frame() until it returns false, then finish(). On the desktop this returns finish()'s
+// status; in the browser it returns at once and the browser calls frame() on every animation frame.
+int runFrameLoop(FrameLoop loop);
+
+// True where the program can end itself (the desktop); a browser tab is closed by its user.
+bool platformCanQuit();
+
+}  // namespace platform

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Builds the static libraries the WebAssembly build links against (SDL2, freetype, SDL2_ttf,
+# SDL2_image, googletest, nlohmann-json) into PREFIX with emscripten, from Debian's own source
+# packages. Emscripten's downloadable ports cannot be used: nothing is fetched but Debian packages.
+#
+#   web/build-prefix.sh PREFIX
+#
+# The prefix is reused while its stamp matches this script and the compiler; delete it to rebuild.
+set -euo pipefail
+
+prefix=$(realpath -m "${1:?usage: build-prefix.sh PREFIX}")
+here=$(cd "$(dirname "$0")" && pwd)
+jobs=${JOBS:-$(nproc)}
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+
+stamp="$(sha256sum "$here/build-prefix.sh" | cut -c1-16) $(emcc --version | head -1)"
+if [ -f "$prefix/.stamp" ] && [ "$(cat "$prefix/.stamp")" = "$stamp" ]; then
+  echo "web prefix up to date: $prefix"
+  exit 0
+fi
+
+work="$prefix.work"
+rm -rf "$prefix" "$work"
+mkdir -p "$prefix" "$work/src" "$work/apt/lists/partial" "$work/apt/parts" "$work/apt/cache"
+
+# A private apt configuration with deb-src entries beside the system's deb entries, so the
+# machine's own package lists stay untouched.
+for f in /etc/apt/sources.list.d/*.sources; do
+  [ -f "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f" >"$work/apt/parts/$(basename "$f")"
+done
+if [ -f /etc/apt/sources.list ]; then
+  sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$work/apt/sources.list"
+else
+  : >"$work/apt/sources.list"
+fi
+apt_opts=(-o "Dir::Etc::SourceList=$work/apt/sources.list" -o "Dir::Etc::SourceParts=$work/apt/parts"
+          -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache")
+# As root apt downloads as its own user, who cannot write into this folder.
+[ "$(id -u)" = 0 ] && apt_opts+=(-o "APT::Sandbox::User=root")
+apt-get "${apt_opts[@]}" update -q
+(cd "$work/src" && apt-get "${apt_opts[@]}" source --download-only -q \
+  libsdl2 freetype libsdl2-ttf libsdl2-image)
+for dsc in "$work"/src/*.dsc; do
+  (cd "$work/src" && dpkg-source --no-check -x "$(basename "$dsc")" >/dev/null)
+done
+src_of() { find "$work/src" -maxdepth 1 -mindepth 1 -type d -name "$1-[0-9]*" | head -1; }
+
+flags="-fexceptions"
+build() {  # name source-dir cmake-options...
+  local name=$1 dir=$2
+  shift 2
+  echo "== $name from $(basename "$dir")"
+  emcmake cmake -S "$dir" -B "$work/build-$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+    -DBUILD_SHARED_LIBS=OFF "$@" >"$work/$name.configure.log"
+  cmake --build "$work/build-$name" -j "$jobs" >"$work/$name.build.log"
+  cmake --install "$work/build-$name" >/dev/null
+}
+
+build sdl2 "$(src_of libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
+build freetype "$(src_of freetype)" -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_PNG=ON \
+  -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON
+build sdl2_ttf "$(src_of libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
+  -DSDL2TTF_SAMPLES=OFF
+build sdl2_image "$(src_of libsdl2-image)" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
+  -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_SVG=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_JPG=OFF \
+  -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF \
+  -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF
+build googletest /usr/src/googletest -Dgtest_disable_pthreads=ON
+
+# nlohmann-json is header-only: its headers and CMake package files go in as they are.
+mkdir -p "$prefix/include" "$prefix/share/cmake"
+cp -r /usr/include/nlohmann "$prefix/include/"
+cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
+
+# The static SDL2_ttf and SDL2_image install no pkg-config files; the game finds them that way.
+pc="$prefix/lib/pkgconfig"
+mkdir -p "$pc"
+write_pc() {  # name description version libs requires
+  cat >"$pc/$1.pc" <<EOF
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+Name: $1
+Description: $2
+Version: $3
+Requires: $5
+Libs: -L\${libdir} $4
+Cflags: -I\${includedir}/SDL2
+EOF
+}
+ver() { basename "$(src_of "$1")" | sed "s/^$1-//"; }
+write_pc SDL2_ttf "SDL2 TrueType fonts (static, emscripten)" "$(ver libsdl2-ttf)" \
+  "-lSDL2_ttf -lfreetype" "sdl2"
+write_pc SDL2_image "SDL2 image loading (static, emscripten)" "$(ver libsdl2-image)" \
+  "-lSDL2_image" "sdl2"
+
+{
+  for p in libsdl2 freetype libsdl2-ttf libsdl2-image; do echo "$p $(ver "$p")"; done
+  echo "googletest $(dpkg-query -W -f='${Version}' googletest 2>/dev/null || echo unknown)"
+  echo "nlohmann-json $(dpkg-query -W -f='${Version}' nlohmann-json3-dev 2>/dev/null || echo unknown)"
+} >"$prefix/VERSIONS"
+rm -rf "$work"
+echo "$stamp" >"$prefix/.stamp"
+echo "web prefix built: $prefix"
+cat "$prefix/VERSIONS"

@@ -1,0 +1,25 @@
+// Debian's Chromium through playwright-core: headless, software GL, a fresh profile, a phone's
+// touch viewport. Nothing is downloaded.
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+
+export const PHONE = { width: 844, height: 390 };
+
+export async function openPhone({ deviceScaleFactor = 1, viewport = PHONE } = {}) {
+  const profile = mkdtempSync(join(tmpdir(), 'echoband-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync',
+           '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
+    viewport, deviceScaleFactor, hasTouch: true, isMobile: true,
+  });
+  const close = async () => {
+    await context.close();
+    rmSync(profile, { recursive: true, force: true });
+  };
+  return { context, close };
+}

@@ -1,0 +1,322 @@
+// The browser build as a phone player meets it, in headless Chromium with a 844x390 touch
+// viewport: the page loads with its progress bar, a tap on Play starts the level, the
+// demonstration sounds, the right notes tapped back win it, the progress survives a reload, the
+// canvas follows a turn to portrait and back, a hidden page holds still, and an autoplayed run
+// saves the same bytes as the desktop program. Every wait is on the game's own state hook.
+//
+//   node --test web/test/page_test.mjs
+// ECHOBAND_WEB_DIR (default build/web) and ECHOBAND_BINARY (default build/default/src/app/echoband).
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { PHONE, openPhone } from './browser.mjs';
+import { serve } from './serve.mjs';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const webDir = resolve(root, process.env.ECHOBAND_WEB_DIR || 'build/web');
+const binary = resolve(root, process.env.ECHOBAND_BINARY || 'build/default/src/app/echoband');
+const shots = resolve(root, process.env.ECHOBAND_WEB_SHOTS || 'build/web-test');
+const AUTOPLAY_FRAMES = 900;  // two levels won by the bot
+
+// Routes everything the game's sound sends to the speakers through an analyser, and keeps the
+// loudest sample seen and the number of sounds started. Runs before the page's own script.
+// Every audio context starts suspended, as a phone's browser keeps it until a touch: Chromium
+// under Playwright counts each evaluation as a gesture, so its own policy never holds it.
+function soundProbe() {
+  const Base = window.AudioContext;
+  window.AudioContext = class extends Base {
+    constructor(...args) { super(...args); this.suspend(); }
+  };
+  window.__sound = { peak: 0, starts: 0, rates: [] };
+  const probes = new Map();
+  const connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (target, ...rest) {
+    if (target instanceof AudioDestinationNode) {
+      let probe = probes.get(target.context);
+      if (!probe) {
+        probe = target.context.createAnalyser();
+        probe.fftSize = 2048;
+        connect.call(probe, target);
+        probes.set(target.context, probe);
+      }
+      return connect.call(this, probe, ...rest);
+    }
+    return connect.call(this, target, ...rest);
+  };
+  const start = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function (...args) {
+    window.__sound.starts++;
+    window.__sound.rates.push(this.playbackRate.value);
+    return start.apply(this, args);
+  };
+  const samples = new Float32Array(2048);
+  const listen = () => {
+    for (const probe of probes.values()) {
+      probe.getFloatTimeDomainData(samples);
+      for (const v of samples) window.__sound.peak = Math.max(window.__sound.peak, Math.abs(v));
+    }
+    setTimeout(listen, 10);
+  };
+  listen();
+}
+
+async function state(page) {
+  return page.evaluate(() => window.echoband && window.echoband.state());
+}
+
+async function waitFor(page, what, predicate, arg, timeout = 60000) {
+  try {
+    await page.waitForFunction(predicate, arg, { timeout, polling: 50 });
+  } catch (e) {
+    const s = await state(page).catch(() => null);
+    await page.screenshot({ path: join(shots, 'failed.png') }).catch(() => {});
+    throw new Error(`timed out waiting for ${what}; the game's state: ` +
+                    JSON.stringify(s && { ...s, ui: undefined }) + '\n' + e.message);
+  }
+}
+
+const gameFrame = (page, n = 1) =>
+  waitFor(page, `game frame ${n}`, (n) => (window.echoband?.state()?.frame ?? 0) >= n, n);
+
+// Canvas units (origin lower left) to the page's CSS pixels, through the game's own mapping.
+async function toPage(page, point) {
+  return page.evaluate(([x, y]) => {
+    const s = window.echoband.state();
+    const m = s.canvasToPixels;
+    const canvas = document.getElementById('canvas');
+    const box = canvas.getBoundingClientRect();
+    return { x: box.left + (m.ax * x + m.bx) * box.width / canvas.width,
+             y: box.top + (m.ay * y + m.by) * box.height / canvas.height };
+  }, point);
+}
+
+function centre(control) {
+  const [x, y, w, h] = control.rect;
+  return [x + w / 2, y + h / 2];
+}
+
+async function tapCanvas(page, point) {
+  const p = await toPage(page, point);
+  assert.ok(p.x >= 0 && p.y >= 0 && p.x <= page.viewportSize().width &&
+            p.y <= page.viewportSize().height, `tap at ${JSON.stringify(p)} is off the screen`);
+  await page.touchscreen.tap(p.x, p.y);
+}
+
+// The menu's play control, found by what it says or calls, not where it is.
+function playControl(ui) {
+  const candidates = ui.filter((c) => c.interactable &&
+    ((c.calls || []).some((k) => /Play/.test(k)) || /Play/.test(c.path)));
+  const labelled = candidates.find((c) =>
+    ui.some((t) => t.text === 'Play' && t.path.startsWith(c.path + '/')));
+  return labelled || candidates[0];
+}
+
+async function canvasFillsViewport(page) {
+  const [box, view] = await page.evaluate(() => {
+    const b = document.getElementById('canvas').getBoundingClientRect();
+    return [{ w: b.width, h: b.height }, { w: innerWidth, h: innerHeight }];
+  });
+  assert.deepEqual(box, view, 'the canvas fills the page');
+  const dpr = await page.evaluate(() => devicePixelRatio);
+  await waitFor(page, 'the game to see the new screen size',
+                ([w, h]) => { const s = window.echoband.state().screen;
+                              return Math.abs(s[0] - w) < 2 && Math.abs(s[1] - h) < 2; },
+                [view.w * dpr, view.h * dpr]);
+}
+
+describe('the page on a phone', () => {
+  let server, browser, page;
+  const pageErrors = [];
+
+  before(async () => {
+    rmSync(shots, { recursive: true, force: true });
+    execFileSync('mkdir', ['-p', shots]);
+    server = await serve(webDir);
+    browser = await openPhone();
+    page = browser.context.pages()[0] || await browser.context.newPage();
+    await browser.context.addInitScript(soundProbe);
+    page.on('pageerror', (e) => { pageErrors.push(e.message); console.log('page error:', e.message); });
+    page.on('console', (m) => { if (/echoband|error/i.test(m.text())) console.log('page:', m.text()); });
+  });
+
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  test('loads with a progress bar into a menu that fills the screen and offers no Quit', async () => {
+    await page.goto(server.url + 'index.html?--seed=1');
+    await gameFrame(page, 10);
+    const progress = await page.evaluate(() => window.echoband.progress);
+    assert.ok(progress.length > 0, 'the loading bar moved');
+    assert.equal(progress.at(-1), 1, 'the loading bar reached the end');
+    for (let i = 1; i < progress.length; i++) assert.ok(progress[i] >= progress[i - 1]);
+    assert.equal(await page.isVisible('#loading'), false, 'the loading screen is gone');
+    assert.equal(await page.isVisible('#fullscreen'), true, 'the full-screen control is there');
+    await canvasFillsViewport(page);
+    const s = await state(page);
+    assert.equal(s.scene, 0);
+    assert.ok(playControl(s.ui), 'the menu shows a Play control');
+    const quits = s.ui.filter((c) => c.interactable &&
+      ((c.calls || []).some((k) => /Quit/.test(k)) ||
+       s.ui.some((t) => t.text === 'Quit' && t.path.startsWith(c.path + '/'))));
+    assert.deepEqual(quits, [], 'no Quit control in a browser tab');
+    await page.screenshot({ path: join(shots, 'menu.png') });
+  });
+
+  test('Play starts the level, its demonstration sounds, and the right notes win it', async () => {
+    const s = await state(page);
+    const before = await page.evaluate(() => window.echoband.contexts.map((c) => c.state));
+    assert.ok(before.length > 0 && !before.includes('running'),
+              `the sound waits for a touch: ${before}`);
+    await tapCanvas(page, centre(playControl(s.ui)));
+    await waitFor(page, 'the level', () => window.echoband.state().scene === 1);
+    await waitFor(page, 'the demonstration to end',
+                  () => window.echoband.state().level?.phase === 'play', undefined, 30000);
+    const sound = await page.evaluate(() => ({ ...window.__sound,
+      contexts: window.echoband.contexts.map((c) => c.state) }));
+    assert.ok(sound.contexts.includes('running'), `the first touch started the sound: ${JSON.stringify(sound)}`);
+    assert.ok(sound.starts > 0, 'the demonstration started its notes');
+    assert.ok(sound.peak > 0.01, `the demonstration is heard (peak ${sound.peak})`);
+    await page.screenshot({ path: join(shots, 'level.png') });
+
+    const level = (await state(page)).level;
+    let first = true;
+    for (const pad of level.pads.filter((p) => !p.done)) {
+      for (const [i, tap] of pad.taps.entries()) {
+        const starts = await page.evaluate(() => window.__sound.starts);
+        await tapCanvas(page, tap);
+        // Each tap sounds its note at its pitch (a semitone a button), and the first counts
+        // once: one touch, one press.
+        await waitFor(page, 'the note to sound', (n) => window.__sound.starts > n, starts, 5000);
+        const rates = await page.evaluate((n) => window.__sound.rates.slice(n), starts);
+        const pitch = 2 ** (pad.notes[i] / 12);
+        assert.ok(rates.some((r) => Math.abs(r - pitch) < 1e-3),
+                  `note ${pad.notes[i]} sounds at rate ${pitch}: ${rates}`);
+        if (first) {
+          await page.waitForTimeout(100);
+          const pads = (await state(page)).level.pads;
+          assert.equal(pads.find((p) => p.pad === pad.pad).matched, 1, 'one tap is one press');
+          first = false;
+        }
+        await page.waitForTimeout(250);  // a player's pace between notes
+      }
+    }
+    await waitFor(page, 'the win', () => window.echoband.state().level?.phase === 'won');
+    const won = await state(page);
+    assert.ok(won.level.rank >= 1, 'the win earned a rank');
+    await waitFor(page, 'the save to reach IndexedDB', () => window.echoband.syncs > 0);
+    await page.screenshot({ path: join(shots, 'won.png') });
+  });
+
+  test('the progress survives a reload', async () => {
+    const before = await page.evaluate(() => ({
+      sav: window.echoband.readFile('/data/sav.sav'),
+      prefs: window.echoband.readFile('/data/prefs.json') }));
+    assert.ok(before.sav && before.sav.length > 0, 'a save was written');
+    await waitFor(page, 'the last write to reach IndexedDB', () => !window.echoband.syncing());
+    await page.reload();
+    await gameFrame(page, 10);
+    const afterReload = await page.evaluate(() => ({
+      sav: window.echoband.readFile('/data/sav.sav'),
+      prefs: window.echoband.readFile('/data/prefs.json') }));
+    assert.deepEqual(afterReload.sav, before.sav, 'sav.sav came back from IndexedDB');
+    assert.deepEqual(afterReload.prefs, before.prefs, 'prefs.json came back too');
+    // The desktop program reads the record: level 1 holds the rank the win earned.
+    const file = join(shots, 'after-reload.sav');
+    writeFileSync(file, Buffer.from(afterReload.sav));
+    const record = JSON.parse(execFileSync(binary, ['--print-save', file]).toString());
+    assert.ok(record.LevelsStars[0] >= 1, `the won level keeps its rank: ${JSON.stringify(record)}`);
+    await page.screenshot({ path: join(shots, 'menu-after-reload.png') });
+  });
+
+  test('the canvas follows a turn to portrait and back', async () => {
+    await page.setViewportSize({ width: PHONE.height, height: PHONE.width });
+    await canvasFillsViewport(page);
+    const s = await state(page);
+    const play = playControl(s.ui);
+    assert.ok(play, 'Play is still there in portrait');
+    const p = await toPage(page, centre(play));
+    assert.ok(p.x > 0 && p.x < PHONE.height && p.y > 0 && p.y < PHONE.width, 'and on screen');
+    await page.screenshot({ path: join(shots, 'portrait.png') });
+    await page.setViewportSize(PHONE);
+    await canvasFillsViewport(page);
+  });
+
+  test('a hidden page holds the game and its sound still', async () => {
+    const hide = (hidden) => page.evaluate((hidden) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+      Object.defineProperty(document, 'visibilityState', { configurable: true,
+                                                          get: () => hidden ? 'hidden' : 'visible' });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await hide(true);
+    const t0 = (await state(page)).time;
+    await page.waitForTimeout(500);
+    const t1 = (await state(page)).time;
+    assert.ok(t1 - t0 < 0.05, `game time stood still while hidden (${t0} to ${t1})`);
+    const contexts = await page.evaluate(() => window.echoband.contexts.map((c) => c.state));
+    assert.ok(!contexts.includes('running'), `the sound is held: ${contexts}`);
+    await hide(false);
+    await waitFor(page, 'the game to go on', (t) => window.echoband.state().time > t + 0.2, t1);
+  });
+
+  test('a mouse plays too, one click one press', async () => {
+    const click = async (point) => {
+      const p = await toPage(page, point);
+      await page.mouse.click(p.x, p.y);
+    };
+    await click(centre(playControl((await state(page)).ui)));
+    await waitFor(page, 'the level', () => window.echoband.state().scene === 1);
+    await waitFor(page, 'the demonstration to end',
+                  () => window.echoband.state().level?.phase === 'play', undefined, 30000);
+    const pad = (await state(page)).level.pads.find((p) => !p.done);
+    await click(pad.taps[0]);
+    await waitFor(page, 'the press', (i) =>
+      window.echoband.state().level.pads.find((p) => p.pad === i).matched > 0, pad.pad, 5000);
+    await page.waitForTimeout(100);
+    const after = (await state(page)).level.pads.find((p) => p.pad === pad.pad);
+    assert.equal(after.matched, 1, 'one click is one press');
+  });
+
+  test('the page raised no error', () => {
+    assert.deepEqual(pageErrors, []);
+  });
+});
+
+test('an autoplayed run saves the same sav.sav bytes as the desktop program', async () => {
+  const data = mkdtempSync(join(tmpdir(), 'echoband-native-'));
+  try {
+    const args = ['--headless', '--autoplay', '--scene', '1', '--level', '1', '--seed', '1',
+                  '--size', '844x390', '--frames', String(AUTOPLAY_FRAMES), '--data-dir', data];
+    execFileSync(binary, args, { env: { ...process.env, SDL_VIDEODRIVER: 'offscreen',
+                                        ALSOFT_DRIVERS: 'null' }, stdio: 'pipe' });
+    const native = readFileSync(join(data, 'sav.sav'));
+
+    const server = await serve(webDir);
+    const browser = await openPhone();
+    try {
+      const page = browser.context.pages()[0] || await browser.context.newPage();
+      await page.goto(server.url + 'index.html?--autoplay&--scene=1&--level=1&--seed=1' +
+                      `&--size=844x390&--frames=${AUTOPLAY_FRAMES}`);
+      await waitFor(page, 'the autoplayed run to end', () => window.echoband.finished !== null,
+                    undefined, 120000);
+      assert.equal(await page.evaluate(() => window.echoband.finished), 0);
+      const web = Buffer.from(await page.evaluate(() => window.echoband.readFile('/data/sav.sav')));
+      writeFileSync(join(shots, 'autoplay-web.sav'), web);
+      assert.ok(native.length > 0);
+      assert.ok(web.equals(native), `the browser's save (${web.length} bytes) matches the ` +
+                `desktop's (${native.length} bytes)`);
+    } finally {
+      await browser.close();
+      await server.close();
+    }
+  } finally {
+    rmSync(data, { recursive: true, force: true });
+  }
+});
