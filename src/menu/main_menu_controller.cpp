@@ -4,6 +4,7 @@
 
 #include "freeplay/instruments_getter.h"
 #include "platform/animation.h"
+#include "platform/log.h"
 #include "progress/global_save_load.h"
 
 namespace Assets::Scripts::MainMenu {
@@ -32,8 +33,14 @@ void MainMenuController::onStart() {
         throw MissingPart("no object \"LevelsLeds\" in the scene");
 
     _curPage = preferences().getInt("CurrentPage", 0);
-    // A damaged preference file must not open the menu on a page before the first.
+    // A damaged preference file must not open the menu on a page before the first, nor on one
+    // past the largest level the game plays (whose numbers would overflow).
     if (_curPage < 0) _curPage = 0;
+    if (_curPage > kLastPage) {
+        log("menu: page " + std::to_string(_curPage) + " is past the last page; opening page " +
+            std::to_string(kLastPage));
+        _curPage = kLastPage;
+    }
 
     // The menu also runs without a picker (a test scene, or a menu whose picker is not built).
     if (auto* picker = findOneOf<InstrumentsGetter>())
@@ -76,6 +83,7 @@ void MainMenuController::SetPage() {
 
 Sequence MainMenuController::GetPage(bool next) {
     if (next) {
+        if (_curPage >= kLastPage) co_return;
         ++_curPage;
     } else {
         if (_curPage < 1) co_return;

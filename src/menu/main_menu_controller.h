@@ -13,6 +13,8 @@ class MainMenuController : public platform::Component {
 public:
     // Levels per page in the numbering; the page's child count is how many buttons are laid out.
     static constexpr int PageSize = 16;
+    // The page of level 999, the largest level the game plays.
+    static constexpr int kLastPage = 998 / PageSize;
 
     platform::Ref<platform::SceneObject> Main;    // the main panel; plays "MenyIn" at start
     platform::Ref<platform::SceneObject> Levels;  // the level panel; its child "Page" holds buttons

@@ -51,6 +51,8 @@ void MenuDialogs::ConfirmReset() {
     // A second tap on the same question must not reset again after the menu has come back.
     if (!Shown(ResetQuestion.get())) return;
     Show(ResetQuestion.get(), false);
+    // Starting over opens on the first page, where level 1 is; a stored later page is all locked.
+    preferences().setInt("CurrentPage", 0);
     (*Utils::GlobalSaveLoad::SaveLoad).DestroySave();
 }
 

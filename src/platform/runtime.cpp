@@ -155,7 +155,8 @@ void Runtime::invoke(Component& owner, const std::string& operation, float delay
 
 void Runtime::invoke(Component& owner, std::function<void()> call, float delay) {
     if (!owner.alive()) return;
-    scheduler_.callLater(owner, std::move(call), delay);
+    // A member function has no name at run time; its class names it in messages.
+    scheduler_.callLater(owner, std::move(call), delay, owner.typeName() + " member function");
 }
 
 // ---- objects

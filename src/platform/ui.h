@@ -51,11 +51,16 @@ public:
     Sprite sprite;
     bool preserveAspect = false;
 
+    // Shows or hides the image from scene data (a control swapping its icon); a hidden image is
+    // neither drawn nor hit.
+    void Show(bool shown) { setEnabled(shown); }
+
     static void describe(auto& d) {
         d.name("Image");
         ECHO_FIELD(d, sprite);
         describeGraphic(d);
         ECHO_FIELD(d, preserveAspect);
+        ECHO_OPERATION(d, Show);
     }
 };
 

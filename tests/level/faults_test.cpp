@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "level_fixture.h"
+#include "menu/main_menu_controller.h"
 #include "progress/save_file.h"
 
 namespace test {
@@ -226,6 +227,85 @@ TEST(GameFlow, ACallWhoseTargetIsGoneLogsOneLineNamingIt) {
     setLogSink(old);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], HasSubstr("StopSignal"));
+}
+
+namespace flow {
+
+// The shipped scenes on a stage, with the progress store the program creates.
+struct ShippedGame {
+    explicit ShippedGame(int level) {
+        echoband::registerGameComponents();
+        StageOptions o;
+        o.scenes = echoband::gameScenes();
+        stage = std::make_unique<Stage>(o);
+        preferences().setInt("LevelNumber", level);
+        stage->runtime().createObject("Store").addComponent<GlobalSaveLoad>();
+    }
+    std::unique_ptr<Stage> stage;
+    LogSink old = setLogSink([this](std::string_view s) { logged.emplace_back(s); });
+    std::vector<std::string> logged;
+    ~ShippedGame() { setLogSink(old); }
+};
+
+}  // namespace flow
+
+TEST(GameFlow, AReplayShowsStopSoASecondTapStopsItInsteadOfPlayingTheVerseTwice) {
+    flow::ShippedGame g(1);
+    g.stage->loadScene(1);
+    auto journal = installSoundJournal(g.stage->runtime());
+    Image& play = findByName("Play")->component<Image>();
+    Image& stop = findByName("Stop")->component<Image>();
+    ASSERT_TRUE(g.stage->runUntil([&] { return play.enabled(); }, 20));  // the demonstration ended
+    const Vec2 round = g.stage->centreOf(play.object());
+    g.stage->tap(round);
+    g.stage->runFor(0.3f);
+    EXPECT_TRUE(stop.enabled());  // the replay shows Stop where Play was
+    EXPECT_FALSE(play.enabled());
+    const double second = g.stage->runtime().time();
+    g.stage->tap(round);
+    g.stage->runFor(4);
+    int notes = 0;
+    for (const PlayRecord& r : *journal)
+        if (!r.overlay && r.time > second) ++notes;
+    // Stopped during its focusing wait, the replay sounds at most the note it had begun.
+    EXPECT_LE(notes, 1);
+    EXPECT_TRUE(play.enabled());
+    EXPECT_FALSE(stop.enabled());
+}
+
+TEST(GameFlow, StartingOverOpensTheMenuOnItsFirstPage) {
+    flow::ShippedGame g(1);
+    PlayerProgress p = resetProgress();
+    for (int i = 0; i < 20; ++i) p.LevelsStars.Add(3);
+    ASSERT_TRUE(writeSaveFile(g.stage->dataDir() + "/sav.sav", p, nullptr));
+    preferences().setInt("CurrentPage", 1);
+    g.stage->loadScene(0);
+    g.stage->runFor(1);
+    ASSERT_EQ(findOneOf<Assets::Scripts::MainMenu::MainMenuController>()->_curPage, 1);
+    g.stage->tap(g.stage->centreOf(*findByName("Reset")));
+    g.stage->runFor(1);
+    g.stage->tap(g.stage->centreOf(findByName("ResetQuestion")->child("Card").child("Yes")));
+    g.stage->runFor(1);
+    EXPECT_EQ(preferences().getInt("CurrentPage", -1), 0);
+    EXPECT_EQ(findOneOf<Assets::Scripts::MainMenu::MainMenuController>()->_curPage, 0);
+}
+
+TEST(GameFlow, AStoredPagePastTheLastLevelOpensTheLastPageAndSaysSo) {
+    for (int stored : {63, 134217727, INT_MAX}) {
+        flow::ShippedGame g(1);
+        preferences().setInt("CurrentPage", stored);
+        g.stage->loadScene(0);
+        g.stage->runFor(1);
+        auto* menu = findOneOf<Assets::Scripts::MainMenu::MainMenuController>();
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menu->_curPage, 62) << stored;
+        EXPECT_THAT(g.logged, ::testing::Contains(HasSubstr("is past the last page"))) << stored;
+        EXPECT_THAT(g.logged, ::testing::Not(::testing::Contains(HasSubstr("operation stopped"))));
+        // Next does not page beyond it.
+        menu->NextPage();
+        g.stage->runFor(1);
+        EXPECT_EQ(menu->_curPage, 62);
+    }
 }
 
 }  // namespace
