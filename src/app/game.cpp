@@ -3,6 +3,7 @@
 #include "freeplay/register_freeplay.h"
 #include "level/register_level.h"
 #include "menu/start_menu.h"
+#include "player/register_player.h"
 
 namespace echoband {
 
@@ -16,6 +17,7 @@ void registerGameComponents() {
     Assets::Scripts::InGameMechanics::registerLevelComponents();
     Assets::Scripts::MainMenu::registerStartMenu();
     Assets::Scripts::MainMenu::registerFreePlayComponents();
+    registerPlayerComponents();
 }
 
 }  // namespace echoband

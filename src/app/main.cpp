@@ -11,6 +11,9 @@
 #include "app/command_line.h"
 #include "app/game.h"
 #include "app/input_script.h"
+#include "platform/app_pause.h"
+#include "player/pause_panel.h"
+#include "player/sound_preference.h"
 #include "platform/log.h"
 #include "platform/sdl/openal_audio.h"
 #include "platform/sdl/sdl_window.h"
@@ -30,8 +33,10 @@ int fail(const std::string& msg, int code) {
     return code;
 }
 
-// Escape and the Android back key do what the scene's own "Back" control does.
+// Escape and the Android back key open a level's pause panel, or else do what the scene's own
+// "Back" control does.
 void goBack() {
+    if (auto* panel = findOneOf<echoband::PausePanel>(); panel && panel->handleBack()) return;
     for (Button* b : findAllOf<Button>())
         if (b->object().name() == "Back" && b->isInteractable()) {
             b->press();
@@ -123,6 +128,8 @@ int main(int argc, char** argv) {
             log("sound: no sound device; the game runs silent");
     }
 
+    echoband::applySoundPreference(rt);
+
     // Starting anywhere but the menu first creates the progress store, as the menu would.
     int startScene = 0;
     if (opt.scene == "1")
@@ -147,6 +154,7 @@ int main(int argc, char** argv) {
     const bool fixedTime =
         opt.headless || opt.frames || !opt.script.empty() || !opt.record.empty() || opt.autoplay;
     echoband::Autoplay bot;
+    AppPause pause;
     size_t nextScript = 0;
     long frame = 0;
     auto last = std::chrono::steady_clock::now();
@@ -164,7 +172,16 @@ int main(int argc, char** argv) {
         feedScript(rt, script, nextScript, rt.time() + dt, in);
         if (opt.autoplay) bot.plan(rt, in);
         if (in.back) rt.guarded(goBack);
-        rt.step(dt, in);
+        // Headless runs have no one to look away; a window in the background holds the game.
+        if (!opt.headless) {
+            pause.set(AppPause::kFocusLost, !window->focused());
+            pause.set(AppPause::kMinimised, window->minimised());
+        }
+        pause.setHeld(echoband::PausePanel::anyOpen());
+        if (!pause.frame(rt, dt, in)) {
+            last = std::chrono::steady_clock::now();  // the time away is not a frame
+            SDL_Delay(20);  // a minimised window does not wait for the display
+        }
         rt.render(renderer);
         ++frame;
         if (opt.screenshotEvery > 0 && frame % opt.screenshotEvery == 0) {

@@ -25,11 +25,22 @@ public:
     // Called once at the end of every frame with the frame time; a recording device renders exactly
     // that much sound here, so a recording follows the game's own timeline.
     virtual void advance(double seconds) = 0;
+    // Holds every sound where it is while the app is in the background, and lets it go on after.
+    virtual void setPaused(bool paused) { paused_ = paused; }
+    bool paused() const { return paused_; }
+    // The master volume from 0 (silent) to 1: what the game asks to play stays the same, only
+    // what reaches the speakers (or the recording) is scaled.
+    virtual void setVolume(float volume) { volume_ = volume; }
+    float volume() const { return volume_; }
     // Finishes a recording (writes the WAV). Safe to call more than once.
     virtual bool finish(std::string* error) {
         (void)error;
         return true;
     }
+
+protected:
+    bool paused_ = false;
+    float volume_ = 1;
 };
 
 // A device that plays nothing but keeps time: a voice is playing until its clip's length divided by

@@ -96,8 +96,9 @@ void Button::onFrame() {
     Color want = !isInteractable()       ? disabledColor
                  : (held_ || flash_ > 0) ? pressedColor
                                          : normalColor;
-    // Eases toward the wanted look within about a tenth of a second.
-    g->tint = lerp(g->tint, want, 20 * frameTime());
+    // Eases toward the wanted look within about a tenth of a second; while the game's clock stands
+    // still (a pause panel is open) it takes the look at once.
+    g->tint = frameTime() > 0 ? lerp(g->tint, want, 20 * frameTime()) : want;
 }
 
 void Button::click() {

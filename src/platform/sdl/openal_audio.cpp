@@ -23,6 +23,10 @@
 namespace platform {
 namespace {
 
+// Headroom: the win sound starts twice at once (an overlay beside the player's own clip), and
+// clips are normalised near full scale, so their sum must not hit the limiter.
+constexpr ALfloat kMasterGain = 0.55f;
+
 // 256 frames x 3 periods is about 17 ms at 44.1 kHz, against OpenAL Soft's default of about 70 ms.
 constexpr const char* kSpeakerSettings =
     "[general]\n"
@@ -274,6 +278,24 @@ public:
         }
     }
 
+    // The speakers stop mixing at once and go on where they were; a recording device renders
+    // only in advance(), which the paused app does not call.
+    void setPaused(bool paused) override {
+        if (paused == paused_) return;
+        paused_ = paused;
+        if (recording_) return;
+        if (paused)
+            alcDevicePauseSOFT(device_);
+        else
+            alcDeviceResumeSOFT(device_);
+    }
+
+    void setVolume(float volume) override {
+        volume_ = std::isfinite(volume) ? std::clamp(volume, 0.f, 1.f) : 1.f;
+        makeCurrent();
+        alListenerf(AL_GAIN, kMasterGain * volume_);
+    }
+
     bool finish(std::string* error) override {
         if (!recording_) return true;
         if (!finished_) {
@@ -436,10 +458,6 @@ std::optional<ALint> chooseResampler() {
 }
 
 }  // namespace
-
-// Headroom: the win sound starts twice at once (an overlay beside the player's own clip), and
-// clips are normalised near full scale, so their sum must not hit the limiter.
-constexpr ALfloat kMasterGain = 0.55f;
 
 std::unique_ptr<AudioDevice> openSpeakerAudioDevice() {
     ALCdevice* device = nullptr;

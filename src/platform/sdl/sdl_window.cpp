@@ -149,8 +149,34 @@ bool SdlWindow::pollEvents(RawInput& input) {
             case SDL_APP_TERMINATING:
                 quit_ = true;
                 break;
+            // A phone app sent to the background counts as a minimised window.
+            case SDL_APP_WILLENTERBACKGROUND:
+                minimised_ = true;
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                minimised_ = false;
+                break;
             case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE:
+                        quit_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        focused_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        focused_ = false;
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        minimised_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                        minimised_ = false;
+                        break;
+                    default:
+                        break;
+                }
                 // A release that happens while another window has focus never arrives; end the
                 // press here so the engine is not left holding it.
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST &&

@@ -1,0 +1,40 @@
+#pragma once
+// Words around the level: the end panel's title follows the rank, and a first-time hint on level 1
+// tells a new player what to do until the first win.
+#include <string>
+#include <vector>
+
+#include "level/play_verse.h"
+#include "platform/ui.h"
+
+namespace echoband {
+
+// On the end panel's title text: Titles[k] is shown for a win with k leds.
+class RankTitle : public platform::Component {
+public:
+    std::vector<std::string> Titles;
+
+    void onFrame() override;
+
+private:
+    platform::Ref<Assets::Scripts::InGameMechanics::PlayVerse> _verse;
+};
+
+// On a text object of the level scene. Shown on level 1 until a win there, then never again (its
+// own preference key). Watch is shown while the verse is demonstrated, Repeat after.
+class FirstHint : public platform::Component {
+public:
+    std::string Watch;
+    std::string Repeat;
+
+    static constexpr const char* kDoneKey = "FirstHintDone";
+
+    void onStart() override;
+    void onFrame() override;
+
+private:
+    platform::Ref<Assets::Scripts::InGameMechanics::PlayVerse> _verse;
+    platform::Ref<Assets::Scripts::Utils::Signal> _signal;
+};
+
+}  // namespace echoband

@@ -1,0 +1,28 @@
+#include "player/register_player.h"
+
+#include "platform/type_registry.h"
+#include "player/level_notes.h"
+#include "player/pause_panel.h"
+#include "player/sound_switch.h"
+
+namespace echoband {
+
+void registerPlayerComponents() {
+    using platform::registerComponent;
+    registerComponent<PausePanel>("PausePanel")
+        .field("Panel", &PausePanel::Panel)
+        .field("End", &PausePanel::End)
+        .operation("Open", &PausePanel::Open)
+        .operation("Resume", &PausePanel::Resume);
+    registerComponent<SoundSwitch>("SoundSwitch")
+        .field("Icon", &SoundSwitch::Icon)
+        .field("OnSprite", &SoundSwitch::OnSprite)
+        .field("OffSprite", &SoundSwitch::OffSprite)
+        .operation("Toggle", &SoundSwitch::Toggle);
+    registerComponent<RankTitle>("RankTitle").field("Titles", &RankTitle::Titles);
+    registerComponent<FirstHint>("FirstHint")
+        .field("Watch", &FirstHint::Watch)
+        .field("Repeat", &FirstHint::Repeat);
+}
+
+}  // namespace echoband
