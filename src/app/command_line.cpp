@@ -5,6 +5,10 @@
 
 namespace echoband {
 
+std::string versionText() {
+    return std::string("echoband ") + ECHOBAND_VERSION + "\n";
+}
+
 const char* usageText() {
     return R"(Usage: echoband [options]
 
@@ -28,7 +32,19 @@ Options:
   --size WxH                window size in pixels (default 1280x720)
   --assets DIR              use the scenes, templates and art in DIR (for tests)
   --print-save FILE         print the progress record in FILE as JSON and exit
-  --help                    this text
+  --fullscreen              start in full screen (F11 switches; the choice is remembered)
+  -h, --help                this text
+  --version                 the program's version
+Options that take a value accept --opt=value as well as --opt value.
+
+Keys:
+  Escape (back key)         in a level: pause, with Resume and Menu; elsewhere: back
+  F11                       full screen on or off
+
+Environment:
+  ECHOBAND_DATA_DIR         the data directory, when --data-dir is not given
+  XDG_DATA_HOME             the data directory is $XDG_DATA_HOME/echoband (an absolute path;
+                            a relative one is ignored)
 )";
 }
 
@@ -51,17 +67,36 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
     };
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        // --opt=value: the value rides with the option; it is taken as the option's first value.
+        std::optional<std::string> attached;
+        if (a.rfind("--", 0) == 0)
+            if (auto eq = a.find('='); eq != std::string::npos) {
+                attached = a.substr(eq + 1);
+                a.resize(eq);
+            }
         auto value = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) return nullptr;
             (void)what;
+            if (attached) {
+                const char* v = argv[i] + a.size() + 1;
+                attached.reset();
+                return v;
+            }
+            if (i + 1 >= argc) return nullptr;
             return argv[++i];
         };
+        const bool flag = a == "--help" || a == "-h" || a == "--version" || a == "--headless" ||
+                          a == "--autoplay" || a == "--fullscreen";
+        if (flag && attached) return fail(a + " takes no value");
         if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--fullscreen") {
+            o.fullScreen = true;
         } else if (a == "--data-dir" || a == "--scene" || a == "--screenshot" || a == "--record" ||
                    a == "--script" || a == "--print-save" || a == "--assets") {
             const char* v = value(a.c_str());
@@ -119,7 +154,7 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
             o.width = w;
             o.height = h;
         } else {
-            return fail("unknown option \"" + a + "\"");
+            return fail("unknown option \"" + std::string(argv[i]) + "\"");
         }
     }
     return o;

@@ -21,11 +21,15 @@ struct Options {
     bool autoplay = false;
     std::string printSave;
     int width = 1280, height = 720;
+    bool fullScreen = false;  // --fullscreen: start in full screen (remembered for later runs)
     bool help = false;
+    bool version = false;
 };
 
 // Parses argv; on a wrong option returns nullopt and sets *error.
 std::optional<Options> parseCommandLine(int argc, char** argv, std::string* error);
 const char* usageText();
+// "echoband 0.1" and the like.
+std::string versionText();
 
 }  // namespace echoband

@@ -84,6 +84,10 @@ int main(int argc, char** argv) {
         std::cout << echoband::usageText();
         return 0;
     }
+    if (opt.version) {
+        std::cout << echoband::versionText();
+        return 0;
+    }
     if (!opt.printSave.empty())
         return Assets::Scripts::Utils::printSave(opt.printSave, std::cout, std::cerr);
 
@@ -113,6 +117,10 @@ int main(int argc, char** argv) {
     wo.headless = opt.headless;
     auto window = SdlWindow::open(wo, &error);
     if (!window) return fail("cannot open the window: " + error, 1);
+    // Full screen is remembered between runs, whether chosen with --fullscreen or with F11.
+    constexpr const char* kFullScreenKey = "FullScreen";
+    bool fullScreen = rt.preferences().getInt(kFullScreenKey, 0) != 0;
+    if (!opt.headless && (opt.fullScreen || fullScreen)) window->setFullScreen(true);
     RenderBackend& renderer = window->renderer();
     rt.setTextMeasurer(&renderer);
     rt.setScreenSize(renderer.pixelSize());
@@ -162,6 +170,10 @@ int main(int argc, char** argv) {
         RawInput in;
         bool open = window->pollEvents(in);
         if (!open || rt.quitRequested()) break;
+        if (!opt.headless && window->fullScreen() != fullScreen) {
+            fullScreen = window->fullScreen();
+            rt.preferences().setInt(kFullScreenKey, fullScreen ? 1 : 0);
+        }
         float dt = kFixedFrame;
         if (!fixedTime) {
             auto now = std::chrono::steady_clock::now();

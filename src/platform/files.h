@@ -8,7 +8,8 @@
 namespace platform {
 
 // The persistent-data directory: the command-line value when given, else $ECHOBAND_DATA_DIR, else
-// $XDG_DATA_HOME/echoband, else ~/.local/share/echoband. Created when missing. No trailing '/'.
+// $XDG_DATA_HOME/echoband (only when that is an absolute path), else ~/.local/share/echoband.
+// Created when missing. No trailing '/'.
 std::string resolveDataDir(const std::string& commandLineValue);
 
 // Whole-file helpers; they report failure instead of throwing.

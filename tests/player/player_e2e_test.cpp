@@ -70,4 +70,82 @@ TEST(PlayerEndToEnd, MutedTheLevelIsWonAsBeforeAndTheRecordingIsSilent) {
     }
 }
 
+TEST(PlayerEndToEnd, CommandLineConventions) {
+    Outcome v = run("--version");
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.output, "echoband " ECHOBAND_VERSION "\n");
+    Outcome h = run("-h");
+    EXPECT_EQ(h.status, 0);
+    for (const char* listed : {"-h, --help", "--version", "--fullscreen", "--opt=value", "Escape",
+                               "F11", "ECHOBAND_DATA_DIR", "XDG_DATA_HOME"})
+        EXPECT_NE(h.output.find(listed), std::string::npos) << listed;
+
+    struct Wrong {
+        const char* args;
+        const char* message;
+    };
+    for (Wrong w : {Wrong{"--headless=yes", "--headless takes no value"},
+                    Wrong{"--frames=", "--frames needs a positive whole number"},
+                    Wrong{"--scene=2", "--scene takes 0, 1 or NoGame"},
+                    Wrong{"--bogus=1", "unknown option \"--bogus=1\""}}) {
+        Outcome r = run(w.args);
+        EXPECT_EQ(r.status, 2) << w.args;
+        EXPECT_NE(r.output.find(w.message), std::string::npos) << w.args << ": " << r.output;
+    }
+}
+
+TEST(PlayerEndToEnd, OptionEqualsValueRunsAsOptionSpaceValue) {
+    TempDir dir;
+    const std::string a = dir.path + "/a.png", b = dir.path + "/b.png";
+    Outcome r1 = run("--headless --frames 30 --seed 3 --scene 1 --size 640x360 --data-dir " +
+                     dir.path + "/1 --screenshot " + a);
+    Outcome r2 =
+        run("--headless --frames=30 --seed=3 --scene=1 --size=640x360 --data-dir=" + dir.path +
+            "/2 --screenshot=" + b);
+    ASSERT_EQ(r1.status, 0) << r1.output;
+    ASSERT_EQ(r2.status, 0) << r2.output;
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    std::string da((std::istreambuf_iterator<char>(fa)), {}),
+        db((std::istreambuf_iterator<char>(fb)), {});
+    EXPECT_FALSE(da.empty());
+    EXPECT_EQ(da, db);
+}
+
+TEST(PlayerEndToEnd, FullScreenIsRememberedUntilSwitchedOff) {
+    // A window on the offscreen driver (no display needed): full screen is its desktop's size.
+    TempDir dir;
+    auto windowed = [&](const std::string& extra) {
+        const std::string png = dir.path + "/shot.png";
+        Outcome r = run("--frames 2 --data-dir " + dir.path + " --screenshot " + png + " " + extra);
+        EXPECT_EQ(r.status, 0) << r.output;
+        std::ifstream f(png, std::ios::binary);
+        std::string head(24, '\0');
+        f.read(head.data(), 24);
+        auto be32 = [&](int at) {
+            return (static_cast<unsigned char>(head[at]) << 24) |
+                   (static_cast<unsigned char>(head[at + 1]) << 16) |
+                   (static_cast<unsigned char>(head[at + 2]) << 8) |
+                   static_cast<unsigned char>(head[at + 3]);
+        };
+        return std::make_pair(be32(16), be32(20));  // the PNG header's width and height
+    };
+    EXPECT_EQ(windowed(""), std::make_pair(1280, 720));
+    auto full = windowed("--fullscreen");
+    EXPECT_NE(full, std::make_pair(1280, 720));
+    EXPECT_EQ(windowed(""), full);  // remembered
+}
+
+TEST(PlayerEndToEnd, ARelativeXdgDataHomeIsIgnored) {
+    TempDir dir;
+    Outcome r = run("--headless --frames 2",
+                    "ECHOBAND_DATA_DIR= HOME=" + dir.path + " XDG_DATA_HOME=relative/data");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(fs::exists(dir.path + "/.local/share/echoband"));
+    EXPECT_FALSE(fs::exists("relative/data"));
+    Outcome a = run("--headless --frames 2",
+                    "ECHOBAND_DATA_DIR= HOME=" + dir.path + " XDG_DATA_HOME=" + dir.path + "/xdg");
+    ASSERT_EQ(a.status, 0) << a.output;
+    EXPECT_TRUE(fs::exists(dir.path + "/xdg/echoband"));
+}
+
 }  // namespace
