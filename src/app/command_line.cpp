@@ -26,8 +26,9 @@ Options:
   --screenshot FILE.png     save a screenshot after the last frame
   --screenshot-every K DIR  save a screenshot every K frames into DIR
   --record FILE.wav         record what the game sounds, frame by frame
-  --script FILE             timed pointer actions, one per line: T down|move|up|tap X Y
-                            (T in seconds, X and Y in canvas units from the lower left)
+  --script FILE             timed pointer actions, one per line: T down|move|up|tap|hover X Y
+                            (T in seconds, X and Y in canvas units from the lower left),
+                            or T back (Escape)
   --autoplay                a bot plays every phrase after each demonstration and goes on
   --size WxH                window size in pixels (default 1280x720)
   --assets DIR              use the scenes, templates and art in DIR (for tests)

@@ -12,13 +12,13 @@
 #include "app/game.h"
 #include "app/input_script.h"
 #include "platform/app_pause.h"
-#include "player/pause_panel.h"
-#include "player/sound_preference.h"
 #include "platform/log.h"
 #include "platform/sdl/openal_audio.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/stage.h"
 #include "platform/ui.h"
+#include "player/pause_panel.h"
+#include "player/sound_preference.h"
 #include "progress/global_save_load.h"
 #include "progress/save_file.h"
 
@@ -65,6 +65,12 @@ void feedScript(Runtime& rt, const std::vector<echoband::ScriptAction>& script, 
             case K::Tap:
                 in.pointer.push_back({RawPointer::Kind::Down, px});
                 in.pointer.push_back({RawPointer::Kind::Up, px});
+                break;
+            case K::Hover:
+                in.hover = px;
+                break;
+            case K::Back:
+                in.back = true;
                 break;
         }
     }
@@ -164,6 +170,7 @@ int main(int argc, char** argv) {
     echoband::Autoplay bot;
     AppPause pause;
     size_t nextScript = 0;
+    double scriptTime = 0;
     long frame = 0;
     auto last = std::chrono::steady_clock::now();
     for (;;) {
@@ -181,7 +188,8 @@ int main(int argc, char** argv) {
             last = now;
         }
         rt.setScreenSize(renderer.pixelSize());
-        feedScript(rt, script, nextScript, rt.time() + dt, in);
+        // The script keeps the loop's time, which runs on while a pause panel holds the game's.
+        feedScript(rt, script, nextScript, scriptTime += dt, in);
         if (opt.autoplay) bot.plan(rt, in);
         if (in.back) rt.guarded(goBack);
         // Headless runs have no one to look away; a window in the background holds the game.

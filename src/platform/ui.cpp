@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/input.h"
 #include "platform/layout.h"
 #include "platform/log.h"
 #include "platform/scene_file.h"
@@ -90,6 +91,7 @@ void Button::onCreate() {
 }
 
 void Button::onFrame() {
+    hovering_ = isInteractable() && Runtime::current().input().hovered() == &object();
     Graphic* g = target();
     if (!g) return;
     if (flash_ > 0) flash_ = std::max(0.f, flash_ - frameTime());
@@ -258,6 +260,7 @@ void registerEngineComponents() {
         .field("normalColor", &Button::normalColor)
         .field("pressedColor", &Button::pressedColor)
         .field("disabledColor", &Button::disabledColor)
+        .field("hoverZoom", &Button::hoverZoom)
         .field("onClick", &Button::onClick)
         .operation("Press", &Button::press);
     registerComponent<AudioPlayer>("AudioPlayer")

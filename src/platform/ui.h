@@ -66,6 +66,8 @@ public:
     Color normalColor = kWhite;
     Color pressedColor{0.72f, 0.72f, 0.72f, 1};
     Color disabledColor{0.6f, 0.6f, 0.6f, 0.6f};
+    // The hover look: under a resting mouse the button and what it holds draw this much larger.
+    float hoverZoom = 1.08f;
     std::vector<Call> onClick;  // from scene data
 
     using Handler = std::function<void()>;
@@ -77,6 +79,8 @@ public:
     bool isInteractable() const;
     // Runs the click handlers and shows the pressed look briefly, as a submit does.
     void press();
+    // How much larger it draws now: hoverZoom under the mouse, else 1.
+    float drawZoom() const { return hovering_ && !held_ ? hoverZoom : 1.f; }
 
     void onCreate() override;
     void onFrame() override;
@@ -92,6 +96,7 @@ private:
     int nextId_ = 1;
     bool held_ = false;
     float flash_ = 0;  // seconds of pressed look left after a submit
+    bool hovering_ = false;
 };
 
 // Pointer hooks: entries that run on the pointer events of this object's rectangle.

@@ -166,6 +166,11 @@ bool SdlWindow::pollEvents(RawInput& input) {
                         break;
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                         focused_ = false;
+                        input.hoverLeft = true;
+                        break;
+                    case SDL_WINDOWEVENT_LEAVE:
+                        input.hover.reset();
+                        input.hoverLeft = true;
                         break;
                     case SDL_WINDOWEVENT_MINIMIZED:
                         minimised_ = true;
@@ -206,7 +211,13 @@ bool SdlWindow::pollEvents(RawInput& input) {
                                                         static_cast<float>(event.button.y))});
                 break;
             case SDL_MOUSEMOTION:
-                if (event.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+                if (event.motion.which == SDL_TOUCH_MOUSEID) break;
+                if (!mouseDown_) {
+                    input.hover = windowToPixels(static_cast<float>(event.motion.x),
+                                                 static_cast<float>(event.motion.y));
+                    input.hoverLeft = false;
+                    break;
+                }
                 push(input, {Kind::Move, windowToPixels(static_cast<float>(event.motion.x),
                                                         static_cast<float>(event.motion.y))});
                 break;
