@@ -23,7 +23,8 @@ bool AppPause::frame(Runtime& rt, float dt, const RawInput& input) {
     RawInput releases;
     for (const RawPointer& p : input.pointer)
         if (p.kind == RawPointer::Kind::Up) releases.pointer.push_back(p);
-    if (!releases.pointer.empty()) rt.input().dispatch(rt, releases);
+    releases.hoverLeft = input.hoverLeft;
+    if (!releases.pointer.empty() || releases.hoverLeft) rt.input().dispatch(rt, releases);
     rt.layout();  // the window may be resized while the game waits
     return false;
 }
