@@ -13,7 +13,9 @@ namespace platform {
 // ---- Canvas
 
 float Canvas::scaleFor(Vec2 px) const {
-    float sx = px.x / ReferenceResolution.x, sy = px.y / ReferenceResolution.y;
+    const bool portrait = px.y > px.x && PortraitResolution.x > 0 && PortraitResolution.y > 0;
+    const Vec2 want = portrait ? PortraitResolution : ReferenceResolution;
+    float sx = px.x / want.x, sy = px.y / want.y;
     return std::max(1e-4f, std::min(sx, sy));
 }
 
@@ -236,6 +238,7 @@ void registerEngineComponents() {
 
     registerComponent<Canvas>("Canvas")
         .field("referenceResolution", &Canvas::ReferenceResolution)
+        .field("portraitResolution", &Canvas::PortraitResolution)
         .field("background", &Canvas::Background);
     registerComponent<Image>("Image")
         .field("sprite", &Image::sprite)

@@ -12,10 +12,13 @@
 namespace platform {
 
 // The root of a user interface: scales the reference resolution to the window. The canvas is
-// at least the reference size in both directions, so nothing authored for it is cut off.
+// at least the reference size in both directions, so nothing authored for it is cut off. On a
+// portrait screen a scene may name a narrower size that its portrait layout needs, and so draw
+// larger there; landscape screens always use the reference size.
 class Canvas final : public Component {
 public:
     Vec2 ReferenceResolution{1920, 1080};
+    Vec2 PortraitResolution{0, 0};  // zero: the reference size in portrait too
     Color Background{0.08f, 0.09f, 0.12f, 1};
 
     // Pixels per canvas unit.

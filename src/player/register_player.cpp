@@ -3,6 +3,7 @@
 #include "platform/type_registry.h"
 #include "player/level_notes.h"
 #include "player/pause_panel.h"
+#include "player/portrait_rect.h"
 #include "player/sound_switch.h"
 
 namespace echoband {
@@ -19,6 +20,12 @@ void registerPlayerComponents() {
         .field("OnSprite", &SoundSwitch::OnSprite)
         .field("OffSprite", &SoundSwitch::OffSprite)
         .operation("Toggle", &SoundSwitch::Toggle);
+    registerComponent<PortraitRect>("PortraitRect")
+        .field("AnchorMin", &PortraitRect::AnchorMin)
+        .field("AnchorMax", &PortraitRect::AnchorMax)
+        .field("Pivot", &PortraitRect::Pivot)
+        .field("Position", &PortraitRect::Position)
+        .field("Size", &PortraitRect::Size);
     registerComponent<RankTitle>("RankTitle").field("Titles", &RankTitle::Titles);
     registerComponent<FirstHint>("FirstHint")
         .field("Watch", &FirstHint::Watch)

@@ -2,7 +2,8 @@
 
 namespace echoband {
 
-// Registers the pause panel, the sound switch, the rank title and the first-time hint.
+// Registers the pause panel, the sound switch, the portrait placement, the rank title and the
+// first-time hint.
 void registerPlayerComponents();
 
 }  // namespace echoband

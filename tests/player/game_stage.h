@@ -27,13 +27,15 @@ using Assets::Scripts::Utils::TimeRank;
 class GameStage {
 public:
     // The level scene at level L in a fresh stage (a new data directory unless dataDir is given).
-    explicit GameStage(int level, const std::string& dataDir = "", uint32_t seed = 1) {
+    explicit GameStage(int level, const std::string& dataDir = "", uint32_t seed = 1,
+                       Vec2 screen = {1920, 1080}) {
         echoband::registerGameComponents();
         AudioPlayer::history().clear();
         StageOptions o;
         o.scenes = echoband::gameScenes();
         o.dataDir = dataDir;
         o.seed = seed;
+        o.screen = screen;
         stage_ = std::make_unique<Stage>(o);
         rt().preferences().setInt("LevelNumber", level);
         // As the program does when it starts in the level: the store the menu would have made.
