@@ -33,6 +33,8 @@ Options:
   --size WxH                window size in pixels (default 1280x720)
   --assets DIR              use the scenes, templates and art in DIR (for tests)
   --print-save FILE         print the progress record in FILE as JSON and exit
+  --dump-ui FILE.json       after the last frame, write every active object with a button
+                            or a text (path, rectangle in canvas units, text, click calls)
   --fullscreen              start in full screen (F11 switches; the choice is remembered)
   -h, --help                this text
   --version                 the program's version
@@ -99,7 +101,8 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
         } else if (a == "--fullscreen") {
             o.fullScreen = true;
         } else if (a == "--data-dir" || a == "--scene" || a == "--screenshot" || a == "--record" ||
-                   a == "--script" || a == "--print-save" || a == "--assets") {
+                   a == "--script" || a == "--print-save" || a == "--assets" ||
+                   a == "--dump-ui") {
             const char* v = value(a.c_str());
             if (!v || !*v) return fail(a + " needs a value");
             if (a == "--data-dir")
@@ -116,6 +119,8 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
                 o.script = v;
             else if (a == "--assets")
                 o.assetDir = v;
+            else if (a == "--dump-ui")
+                o.dumpUi = v;
             else
                 o.printSave = v;
         } else if (a == "--level") {

@@ -20,6 +20,7 @@ struct Options {
     std::string script;
     bool autoplay = false;
     std::string printSave;
+    std::string dumpUi;  // after the last frame: the controls and texts on screen, as JSON
     int width = 1280, height = 720;
     bool fullScreen = false;  // --fullscreen: start in full screen (remembered for later runs)
     bool help = false;

@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/game.h"
 #include "app/input_script.h"
+#include "app/ui_dump.h"
 #include "platform/app_pause.h"
 #include "platform/log.h"
 #include "platform/sdl/openal_audio.h"
@@ -216,6 +217,10 @@ int main(int argc, char** argv) {
     int status = 0;
     if (!opt.screenshot.empty() && !renderer.saveScreenshot(opt.screenshot, &error)) {
         std::cerr << "echoband: screenshot: " << error << "\n";
+        status = 1;
+    }
+    if (!opt.dumpUi.empty() && !echoband::writeUiDump(rt, opt.dumpUi, &error)) {
+        std::cerr << "echoband: --dump-ui: " << error << "\n";
         status = 1;
     }
     if (!rt.audio().finish(&error)) {

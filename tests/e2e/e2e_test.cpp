@@ -12,44 +12,16 @@
 #include <regex>
 #include <sstream>
 
+#include "e2e/e2e_support.h"
 #include "progress/save_file.h"
 #include "support/wav_analysis.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-    int status = -1;
-    std::string output;  // stdout and stderr together
-};
-
-Outcome run(const std::string& args) {
-    std::string cmd = std::string("SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ") +
-                      ECHOBAND_BINARY + " " + args + " 2>&1";
-    Outcome r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-struct TempDir {
-    TempDir() {
-        static int n = 0;
-        path = (fs::temp_directory_path() /
-                ("echoband-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(n++)))
-                   .string();
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string path;
-};
+using e2e::Outcome;
+using e2e::run;
+using e2e::TempDir;
 
 // The colour of a pixel of a PNG, as 0..255 channels.
 std::array<int, 3> pixel(const std::string& png, int x, int y) {
@@ -206,3 +178,27 @@ TEST(EndToEnd, AutoplayWinsThreeLevelsSavesTheirRanksAndRecordsTheVersesNotes) {
 }
 
 }  // namespace
+
+TEST(EndToEnd, UiDumpListsControlsInCanvasUnitsAndATapAtItsCentreClicksIt) {
+    TempDir dir;
+    // A square window: the canvas grows upwards to 1920 x 1920, so canvas and pixels differ.
+    std::string dump = dir.path + "/ui.json", wav = dir.path + "/tap.wav";
+    Outcome r = run("--headless --frames 2 --size 800x800 --assets " ECHOBAND_TEST_DATA
+                    " --data-dir " + dir.path + " --dump-ui " + dump);
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto controls = e2e::readUiDump(dump);
+    auto button = e2e::findControl(controls, "AudioPlayer.Play");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->path, "Canvas/Button");
+    EXPECT_TRUE(button->interactable);
+    EXPECT_EQ(button->rect, (std::array<float, 4>{760, 810, 400, 300}));
+
+    std::string script = dir.path + "/tap.script";
+    std::ofstream(script) << "0.5 tap " << button->centre() << "\n";
+    r = run("--headless --frames 60 --size 800x800 --assets " ECHOBAND_TEST_DATA " --data-dir " +
+            dir.path + " --script " + script + " --record " + wav);
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto onset = test_support::onsetTime(test_support::readSound(wav), 0, 0.05);
+    ASSERT_TRUE(onset);
+    EXPECT_NEAR(*onset, 0.5, 0.05);
+}

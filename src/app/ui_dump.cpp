@@ -1,0 +1,80 @@
+#include "app/ui_dump.h"
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/stage.h"
+#include "platform/ui.h"
+
+namespace echoband {
+
+using namespace platform;
+// Keys keep the order they are written in, so each entry reads path first.
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+std::string pathOf(const SceneObject& obj) {
+    std::string path = obj.name();
+    for (const SceneObject* p = obj.parent(); p; p = p->parent()) path = p->name() + "/" + path;
+    return path;
+}
+
+// The object's rectangle as an axis-aligned box in canvas units, origin at the lower left.
+Json canvasRect(Runtime& rt, const SceneObject& obj) {
+    Rect r = obj.localRect();
+    const Vec2 corners[] = {{r.x, r.y}, {r.x + r.w, r.y}, {r.x, r.y + r.h}, {r.x + r.w, r.y + r.h}};
+    Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+    for (Vec2 c : corners) {
+        Vec2 p = worldToCanvas(rt, obj.localToWorld(c));
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    auto round1 = [](float v) { return std::round(v * 10) / 10; };
+    return Json::array({round1(lo.x), round1(lo.y), round1(hi.x - lo.x), round1(hi.y - lo.y)});
+}
+
+void visit(Runtime& rt, const SceneObject& obj, Json& out) {
+    if (!obj.activeSelf()) return;
+    const Button* button = obj.tryComponent<Button>();
+    const Text* text = obj.tryComponent<Text>();
+    if (button || text) {
+        Json e;
+        e["path"] = pathOf(obj);
+        e["rect"] = canvasRect(rt, obj);
+        e["interactable"] = button ? button->isInteractable() && groupAllowsInput(obj) : false;
+        if (text) e["text"] = text->text;
+        if (button && !button->onClick.empty()) {
+            Json calls = Json::array();
+            for (const Call& c : button->onClick) calls.push_back(c.component + "." + c.operation);
+            e["calls"] = std::move(calls);
+        }
+        out.push_back(std::move(e));
+    }
+    for (const auto& child : obj.children()) visit(rt, *child, out);
+}
+
+}  // namespace
+
+std::string uiDumpJson(Runtime& rt) {
+    Json out = Json::array();
+    for (const auto& root : rt.roots()) visit(rt, *root, out);
+    // One entry a line: easy to read and to grep.
+    std::string s = "[";
+    for (size_t i = 0; i < out.size(); ++i) s += (i ? ",\n " : "\n ") + out[i].dump();
+    return s + "\n]";
+}
+
+bool writeUiDump(Runtime& rt, const std::string& file, std::string* error) {
+    std::ofstream f(file, std::ios::binary | std::ios::trunc);
+    f << uiDumpJson(rt) << "\n";
+    f.close();
+    if (!f) {
+        *error = "cannot write " + file;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace echoband
