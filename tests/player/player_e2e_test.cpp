@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "e2e/e2e_support.h"
 #include "support/wav_analysis.h"
 
 namespace {
@@ -68,6 +69,40 @@ TEST(PlayerEndToEnd, MutedTheLevelIsWonAsBeforeAndTheRecordingIsSilent) {
         else
             EXPECT_GT(peak(sound), 0.05f);
     }
+}
+
+TEST(PlayerEndToEnd, EscapeInALevelHoldsItUntilResumeAndMenuLeaves) {
+    // Escape during the demonstration opens the panel; its controls come from the UI dump.
+    TempDir dir;
+    const std::string script = dir.path + "/back.script", dump = dir.path + "/ui.json";
+    auto level = [&](const std::string& more, int frames) {
+        std::ofstream(script) << "3.0 back\n" << more;
+        Outcome r =
+            run("--headless --scene 1 --level 1 --seed 1 --frames " + std::to_string(frames) +
+                " --data-dir " + dir.path + "/data --script " + script + " --dump-ui " + dump);
+        EXPECT_EQ(r.status, 0) << r.output;
+        return e2e::readUiDump(dump);
+    };
+    auto held = level("", 200);
+    auto resume = e2e::findControl(held, "PausePanel.Resume");
+    auto menu = e2e::findControl(held, "Pause/Panel/Buttons/Menu");
+    ASSERT_TRUE(resume && menu);
+    EXPECT_TRUE(resume->interactable && menu->interactable);
+
+    // Held for 4 s, the demonstration (due to end at 4.2 s) has not gone on; after Resume it ends
+    // and the hint turns.
+    auto hint = [](const std::vector<e2e::Control>& d) {
+        auto h = e2e::findControl(d, "Canvas/Hint");
+        return h ? h->text : std::string("<none>");
+    };
+    EXPECT_EQ(hint(level("", 420)), "Watch and listen…");
+    auto resumed = level("3.5 tap " + resume->centre() + "\n", 420);
+    EXPECT_EQ(hint(resumed), "Now play it back, note for note");
+    EXPECT_FALSE(e2e::findControl(resumed, "PausePanel.Resume"));
+
+    auto left = level("3.5 tap " + menu->centre() + "\n", 240);
+    EXPECT_FALSE(e2e::findControl(left, "Canvas/Hint"));
+    EXPECT_FALSE(e2e::findControl(left, "PausePanel.Resume"));
 }
 
 TEST(PlayerEndToEnd, CommandLineConventions) {
