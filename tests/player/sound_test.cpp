@@ -56,6 +56,21 @@ TEST(SoundSwitch, TapMutesTheDeviceKeepsTheOtherKeysAndSurvivesARestart) {
     }
 }
 
+TEST(SoundSwitch, TheMenusSwitchAndTheLevelsAreTheSameSetting) {
+    GameStage g(1);
+    g.rt().loadScene(0);
+    g.frames(3);
+    ASSERT_EQ(g.rt().activeSceneIndex(), 0);
+    g.tap("Sound");
+    EXPECT_EQ(g.rt().audio().volume(), 0.f);
+    EXPECT_EQ(iconSprite().name, "icon_sound_off");
+    g.rt().loadScene(1);
+    g.frames(3);
+    ASSERT_EQ(g.rt().activeSceneIndex(), 1);
+    EXPECT_EQ(g.rt().audio().volume(), 0.f);
+    EXPECT_EQ(iconSprite().name, "icon_sound_off");
+}
+
 TEST(SoundSwitch, MutedTheLevelPlaysTheSameNotesAndWinsTheSame) {
     // The game asks for the same sounds at the same times whether or not the player hears them.
     auto play = [](bool muted) {
