@@ -230,6 +230,7 @@ public:
         makeCurrent();
         if (it->second.source) {
             alSourceStop(it->second.source);
+            std::erase(held_, it->second.source);
             alDeleteSources(1, &it->second.source);
         }
         voices_.erase(it);
@@ -278,16 +279,31 @@ public:
         }
     }
 
-    // The speakers stop mixing at once and go on where they were; a recording device renders
-    // only in advance(), which the paused app does not call.
+    // Every sound that plays stops where it is and goes on from there; a recording device renders
+    // only in advance(), which the paused app does not call. Sources are paused one by one, which
+    // every OpenAL offers (the device-wide pause is an extension the browser's may lack).
     void setPaused(bool paused) override {
         if (paused == paused_) return;
         paused_ = paused;
-        if (recording_) return;
-        if (paused)
-            alcDevicePauseSOFT(device_);
-        else
-            alcDeviceResumeSOFT(device_);
+        makeCurrent();
+        if (paused) {
+            held_.clear();
+            auto hold = [&](ALuint source) {
+                if (source && sourcePlaying(source)) {
+                    alSourcePause(source);
+                    held_.push_back(source);
+                }
+            };
+            for (auto& [id, voice] : voices_) hold(voice.source);
+            for (Overlay& overlay : overlays_) hold(overlay.source);
+        } else {
+            for (ALuint source : held_) {
+                ALint state = AL_STOPPED;
+                alGetSourcei(source, AL_SOURCE_STATE, &state);
+                if (state == AL_PAUSED) alSourcePlay(source);
+            }
+            held_.clear();
+        }
     }
 
     void setVolume(float volume) override {
@@ -432,6 +448,7 @@ private:
     std::vector<Overlay> overlays_;
     uint64_t overlayStarts_ = 0;
     std::unordered_map<const SoundClip*, Buffer> buffers_;
+    std::vector<ALuint> held_;  // the sources paused with the app
 
     std::unique_ptr<WavStream> recording_;
     std::vector<float> mix_;
