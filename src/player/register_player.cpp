@@ -26,6 +26,12 @@ void registerPlayerComponents() {
         .field("Pivot", &PortraitRect::Pivot)
         .field("Position", &PortraitRect::Position)
         .field("Size", &PortraitRect::Size);
+    registerComponent<VolumeControl>("VolumeControl")
+        .field("Bars", &VolumeControl::Bars)
+        .field("LitColor", &VolumeControl::LitColor)
+        .field("UnlitColor", &VolumeControl::UnlitColor)
+        .operation("Louder", &VolumeControl::Louder)
+        .operation("Softer", &VolumeControl::Softer);
     registerComponent<RankTitle>("RankTitle").field("Titles", &RankTitle::Titles);
     registerComponent<FirstHint>("FirstHint")
         .field("Watch", &FirstHint::Watch)

@@ -1,9 +1,31 @@
 #pragma once
 // A control that mutes and unmutes the game's sound; its icon shows the current setting.
+#include <vector>
+
 #include "platform/ui.h"
 
 namespace echoband {
 
+// The volume in steps: Louder and Softer move it by one step; Bars[k] is lit while the volume
+// reaches step k + 1. Changing the volume also ends a mute, since the player wants to hear it.
+class VolumeControl : public platform::Component {
+public:
+    std::vector<platform::Ref<platform::Image>> Bars;
+    platform::Color LitColor{0.96f, 0.62f, 0.12f, 1};
+    platform::Color UnlitColor{0.212f, 0.251f, 0.278f, 1};
+
+    static constexpr int kStep = 20;
+
+    void onStart() override;
+    void Louder();
+    void Softer();
+
+private:
+    void change(int delta);
+    void show();
+};
+
+// Mutes and unmutes; the icon shows OffSprite whenever nothing is heard (muted or volume 0).
 class SoundSwitch : public platform::Component {
 public:
     platform::Ref<platform::Image> Icon;  // shows OnSprite while sound plays, OffSprite when muted
@@ -11,10 +33,12 @@ public:
     platform::Sprite OffSprite;
 
     void onStart() override;
+    void onFrame() override;
     void Toggle();
 
 private:
     void show();
+    bool _shownMuted = false;
 };
 
 }  // namespace echoband

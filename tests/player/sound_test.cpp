@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "game_stage.h"
+#include "player/pause_panel.h"
 #include "player/sound_preference.h"
 
 namespace test {
@@ -54,6 +55,45 @@ TEST(SoundSwitch, TapMutesTheDeviceKeepsTheOtherKeysAndSurvivesARestart) {
         g.frame();
         EXPECT_EQ(g.rt().audio().volume(), 1.f);
     }
+}
+
+TEST(VolumeControl, StepsTheVolumeOnThePausePanelAndTheSwitchFollows) {
+    TempDir dir;
+    {
+        GameStage g(1, dir.path);
+        g.frame();
+        ASSERT_TRUE(requireOneOf<echoband::PausePanel>().handleBack());
+        g.frame();
+        g.tap("Softer");
+        g.tap("Softer");
+        EXPECT_FLOAT_EQ(g.rt().audio().volume(), 0.6f);
+        EXPECT_EQ(g.rt().preferences().getInt(echoband::kSoundVolumeKey), 60);
+        auto lit = [] {
+            int n = 0;
+            for (int k = 0; k < 5; ++k)
+                if (findByName("Bar" + std::to_string(k))->component<Image>().color.r > 0.5f) ++n;
+            return n;
+        };
+        EXPECT_EQ(lit(), 3);
+        for (int i = 0; i < 5; ++i) g.tap("Softer");  // stops at nothing
+        EXPECT_EQ(g.rt().audio().volume(), 0.f);
+        EXPECT_EQ(lit(), 0);
+        g.tap("Resume");
+        EXPECT_EQ(iconSprite().name, "icon_sound_off");  // nothing is heard
+        g.tap("Sound");  // sound on again: at a volume that can be heard
+        EXPECT_FLOAT_EQ(g.rt().audio().volume(), 0.6f);
+        g.tap("Sound");  // muted; a louder step unmutes
+        EXPECT_EQ(g.rt().audio().volume(), 0.f);
+        ASSERT_TRUE(requireOneOf<echoband::PausePanel>().handleBack());
+        g.frame();
+        g.tap("Louder");
+        EXPECT_FLOAT_EQ(g.rt().audio().volume(), 0.8f);
+        g.frame();
+        EXPECT_EQ(iconSprite().name, "icon_sound");
+    }
+    GameStage g(1, dir.path);
+    g.frame();
+    EXPECT_FLOAT_EQ(g.rt().audio().volume(), 0.8f);
 }
 
 TEST(SoundSwitch, TheMenusSwitchAndTheLevelsAreTheSameSetting) {
