@@ -6,7 +6,6 @@
 
 namespace platform {
 
-class RenderBackend;
 class Runtime;
 
 class AppPause {
