@@ -6,6 +6,7 @@ namespace echoband {
 
 using Assets::Scripts::InGameMechanics::PlayVerse;
 using Assets::Scripts::Utils::Signal;
+using Assets::Scripts::Utils::TimeRank;
 using namespace platform;
 
 namespace {
@@ -33,20 +34,32 @@ void FirstHint::onStart() {
     }
     _verse = findOneOf<PlayVerse>();
     _signal = findOneOf<Signal>();
+    _time = findOneOf<TimeRank>();
 }
 
 void FirstHint::onFrame() {
     const PlayVerse* verse = _verse.get();
-    if (verse && won(*verse)) {
+    Text* text = object().tryComponent<Text>();
+    if (!_known) {
+        // The verse driver reads the progress record first; until it has, say nothing.
+        if (text) text->text.clear();
+        if (!verse || verse->InstrumentNotes.empty()) return;
+        _known = true;
+        // A record from before this hint existed may already hold a win. A first run's record
+        // holds one entry of 0 already, which a win with no leds would also leave.
+        const auto& stars = verse->_playerProgress.LevelsStars;
+        _doneBefore = stars.Count() > 1 || (stars.Count() == 1 && stars[0] > 0);
+    }
+    if (verse && (_doneBefore || won(*verse))) {
         preferences().setInt(kDoneKey, 1);
         object().setActive(false);
         return;
     }
     const Signal* signal = _signal.get();
-    // Before the first demonstration starts the player has nothing to repeat yet either.
-    const bool watching =
-        !verse || (signal && signal->_signaling) || verse->InstrumentNotes.empty();
-    if (Text* text = object().tryComponent<Text>()) text->text = watching ? Watch : Repeat;
+    const TimeRank* time = _time.get();
+    // The player's turn: the allowance drains, and no demonstration is playing.
+    const bool repeating = time && time->runningDrains() > 0 && !(signal && signal->_signaling);
+    if (text) text->text = repeating ? Repeat : Watch;
 }
 
 }  // namespace echoband

@@ -21,7 +21,8 @@ private:
 };
 
 // On a text object of the level scene. Shown on level 1 until a win there, then never again (its
-// own preference key). Watch is shown while the verse is demonstrated, Repeat after.
+// own preference key; a progress record that already holds a win counts too). Repeat is shown
+// while it is the player's turn, Watch before and during a demonstration.
 class FirstHint : public platform::Component {
 public:
     std::string Watch;
@@ -35,6 +36,9 @@ public:
 private:
     platform::Ref<Assets::Scripts::InGameMechanics::PlayVerse> _verse;
     platform::Ref<Assets::Scripts::Utils::Signal> _signal;
+    platform::Ref<Assets::Scripts::Utils::TimeRank> _time;
+    bool _known = false;  // whether the verse driver has read the progress record
+    bool _doneBefore = false;
 };
 
 }  // namespace echoband

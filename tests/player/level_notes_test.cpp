@@ -49,8 +49,10 @@ TEST(FirstHint, LevelOneTellsWhatToDoUntilTheFirstWinThenNeverAgain) {
     {
         GameStage g(1, dir);
         g.frame();
+        EXPECT_EQ(textOf("Hint"), "");  // until the record has been read
+        g.runFor(0.5f);
         EXPECT_EQ(textOf("Hint"), "Watch and listen…");
-        g.runFor(2.5f);
+        g.runFor(2);
         EXPECT_EQ(textOf("Hint"), "Watch and listen…");
         g.runDemonstration();
         g.frame();
@@ -59,7 +61,7 @@ TEST(FirstHint, LevelOneTellsWhatToDoUntilTheFirstWinThenNeverAgain) {
     {
         // Leaving before a win keeps the hint for next time.
         GameStage g(1, dir);
-        g.frame();
+        g.runFor(0.5f);
         ASSERT_NE(findByName("Hint"), nullptr);
         g.runDemonstration();
         g.playBack();
@@ -70,7 +72,14 @@ TEST(FirstHint, LevelOneTellsWhatToDoUntilTheFirstWinThenNeverAgain) {
     }
     {
         GameStage g(1, dir);
-        g.frames(10);
+        g.runFor(0.5f);
+        EXPECT_EQ(findByName("Hint"), nullptr);
+        // A record that holds a win from before the hint existed: no hint either.
+        g.rt().preferences().deleteKey(echoband::FirstHint::kDoneKey);
+    }
+    {
+        GameStage g(1, dir);
+        g.runFor(0.5f);
         EXPECT_EQ(findByName("Hint"), nullptr);
     }
     std::filesystem::remove_all(dir);
