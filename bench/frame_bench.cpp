@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <new>
+#include <nlohmann/json.hpp>
 
 #include "count_allocations.h"
 #include "platform/animation.h"

@@ -15,6 +15,7 @@
 #include "platform/app_pause.h"
 #include "platform/log.h"
 #include "platform/sdl/openal_audio.h"
+#include "platform/sdl/raster_cache.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/stage.h"
 #include "platform/ui.h"
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
     wo.width = opt.width;
     wo.height = opt.height;
     wo.headless = opt.headless;
+    wo.rasterCacheDir = RasterCache::defaultDir();
     auto window = SdlWindow::open(wo, &error);
     if (!window) return fail("cannot open the window: " + error, 1);
     // Full screen is remembered between runs, whether chosen with --fullscreen or with F11.
@@ -211,10 +213,12 @@ int main(int argc, char** argv) {
             if (!renderer.saveScreenshot(opt.screenshotDir + name, &error))
                 log("screenshot: " + error);
         }
-        if (opt.frames && frame >= *opt.frames) break;
         renderer.present();
+        if (opt.frames && frame >= *opt.frames) break;
     }
     int status = 0;
+    // A presented frame cannot be read back, so the final state is drawn once more for it.
+    if (!opt.screenshot.empty()) rt.render(renderer);
     if (!opt.screenshot.empty() && !renderer.saveScreenshot(opt.screenshot, &error)) {
         std::cerr << "echoband: screenshot: " << error << "\n";
         status = 1;

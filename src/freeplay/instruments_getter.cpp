@@ -11,8 +11,4 @@ long long InstrumentsGetter::LedTotal() const {
     return total;
 }
 
-void registerInstrumentsGetter() {
-    registerComponent<InstrumentsGetter>("InstrumentsGetter");
-}
-
 }  // namespace Assets::Scripts::MainMenu

@@ -15,8 +15,11 @@ public:
 
     // The led total: the sum of Availables, computed afresh on every use.
     long long LedTotal() const;
-};
 
-void registerInstrumentsGetter();
+    static void describe(auto& d) {
+        d.name("InstrumentsGetter");
+        ECHO_STATE(d, Availables);
+    }
+};
 
 }  // namespace Assets::Scripts::MainMenu

@@ -5,7 +5,7 @@
 namespace Assets::Scripts::MainMenu {
 
 void registerFreePlayComponents() {
-    registerInstrumentsGetter();
+    platform::registerTypes<InstrumentsGetter>();
 }
 
 }  // namespace Assets::Scripts::MainMenu

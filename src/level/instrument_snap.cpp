@@ -96,14 +96,4 @@ void InstrumentSnap::CenterContent() {
     content->setAnchoredPosition({content->localScale().x * (-_instrumentsWidth / 2), 0});
 }
 
-void registerInstrumentSnap() {
-    registerComponent<InstrumentSnap>("InstrumentSnap")
-        .operation("Dragging", &InstrumentSnap::Dragging)
-        .operation("NotDragging", &InstrumentSnap::NotDragging)
-        .operation("GetDists", &InstrumentSnap::GetDists)
-        .operation("CenterContent", &InstrumentSnap::CenterContent)
-        .operation("FocusInstrument", &InstrumentSnap::FocusInstrument)
-        .operation("StopFocus", &InstrumentSnap::StopFocus);
-}
-
 }  // namespace Assets::Scripts::Utils

@@ -37,10 +37,28 @@ public:
     void Disable(float instrumentsWidth);
     void CenterContent();
 
+    static void describe(auto& d) {
+        d.name("InstrumentSnap");
+        ECHO_OPERATION(d, Dragging);
+        ECHO_OPERATION(d, NotDragging);
+        ECHO_OPERATION(d, GetDists);
+        ECHO_OPERATION(d, CenterContent);
+        ECHO_OPERATION(d, FocusInstrument);
+        ECHO_OPERATION(d, StopFocus);
+        ECHO_STATE(d, Instruments);
+        ECHO_STATE(d, HeldInstrument);
+        ECHO_STATE(d, _myTransform);
+        ECHO_STATE(d, _contenter);
+        ECHO_STATE(d, _realDists);
+        ECHO_STATE(d, _dists);
+        ECHO_STATE(d, _dragging);
+        ECHO_STATE(d, _scroll);
+        ECHO_STATE(d, _focusing);
+        ECHO_STATE(d, _instrumentsWidth);
+    }
+
 private:
     platform::Sequence PlayWithFocus();
 };
-
-void registerInstrumentSnap();
 
 }  // namespace Assets::Scripts::Utils

@@ -74,13 +74,4 @@ void LevelBuilder::MainMenu() {
     Runtime::current().loadScene(0);
 }
 
-void registerLevelBuilder() {
-    registerComponent<LevelBuilder>("LevelBuilder")
-        .field("Prefabs", &LevelBuilder::Prefabs)
-        .operation("LoadLevel", &LevelBuilder::LoadLevel)
-        .operation("NextLevel", &LevelBuilder::NextLevel)
-        .operation("RetryLevel", &LevelBuilder::RetryLevel)
-        .operation("MainMenu", &LevelBuilder::MainMenu);
-}
-
 }  // namespace Assets::Scripts::InGameMechanics

@@ -24,8 +24,18 @@ public:
 
     // The template index of the k-th instrument of level L with C templates.
     static int TemplateIndex(int L, int k, int C);
-};
 
-void registerLevelBuilder();
+    static void describe(auto& d) {
+        d.name("LevelBuilder");
+        ECHO_FIELD(d, Prefabs);
+        ECHO_OPERATION(d, LoadLevel);
+        ECHO_OPERATION(d, NextLevel);
+        ECHO_OPERATION(d, RetryLevel);
+        ECHO_OPERATION(d, MainMenu);
+        ECHO_STATE(d, LevelNumber);  // read from the preferences at creation
+        ECHO_STATE(d, _contenter);
+        ECHO_STATE(d, _levelNum);
+    }
+};
 
 }  // namespace Assets::Scripts::InGameMechanics

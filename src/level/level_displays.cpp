@@ -112,14 +112,4 @@ Sequence TimeRank::LoseStime() {
     }
 }
 
-void registerLevelDisplays() {
-    registerComponent<Indicator>("Indicator")
-        .field("Dont", &Indicator::Dont)
-        .field("Sprites", &Indicator::Sprites);
-    registerComponent<Signal>("Signal")
-        .operation("StartSignal", &Signal::StartSignal)
-        .operation("StopSignal", &Signal::StopSignal);
-    registerComponent<TimeRank>("TimeRank").field("TimeAllowed", &TimeRank::TimeAllowed);
-}
-
 }  // namespace Assets::Scripts::Utils

@@ -29,6 +29,17 @@ public:
     Sequence Init();
     void Succed(int id);
 
+    static void describe(auto& d) {
+        d.name("Indicator");
+        ECHO_FIELD(d, Dont);
+        ECHO_FIELD(d, Sprites);
+        ECHO_STATE(d, _indicators);
+        ECHO_STATE(d, _myTransform);
+        ECHO_STATE(d, _myBg);
+        ECHO_STATE(d, _insts);
+        ECHO_STATE(d, _litEarly);
+    }
+
 private:
     // Lamps asked to light before they finished growing; they light once grown.
     std::vector<bool> _litEarly;
@@ -47,6 +58,16 @@ public:
     void StartSignal();
     void StopSignal();
 
+    static void describe(auto& d) {
+        d.name("Signal");
+        ECHO_OPERATION(d, StartSignal);
+        ECHO_OPERATION(d, StopSignal);
+        ECHO_STATE(d, _myTransform);
+        ECHO_STATE(d, _cGroup);
+        ECHO_STATE(d, _blibs);
+        ECHO_STATE(d, _signaling);
+    }
+
 private:
     Sequence PlaySignal();
 };
@@ -64,10 +85,16 @@ public:
     // How many drains are running now.
     int runningDrains() const { return platform::Runtime::current().runningSequences(*this); }
 
+    static void describe(auto& d) {
+        d.name("TimeRank");
+        ECHO_FIELD(d, TimeAllowed);
+        ECHO_STATE(d, Ta);
+        ECHO_STATE(d, _myTransform);
+        ECHO_STATE(d, _blibs);
+    }
+
 private:
     Sequence LoseStime();
 };
-
-void registerLevelDisplays();
 
 }  // namespace Assets::Scripts::Utils

@@ -75,15 +75,4 @@ void PlayNote::ResetBlib() {
     _switch->object().component<Button>().interactable = true;
 }
 
-void registerPlayNote() {
-    registerEnum<InstrumentSize>({{"Small", 0}, {"Medium", 1}, {"Big", 2}});
-    registerComponent<PlayNote>("PlayNote")
-        .field("Clip", &PlayNote::Clip)
-        .field("Size", &PlayNote::Size)
-        .field("WrongSequence", &PlayNote::WrongSequence)
-        .field("RightSequence", &PlayNote::RightSequence)
-        .operation("CheckCorrection", &PlayNote::CheckCorrection)
-        .operation("ResetBlib", &PlayNote::ResetBlib);
-}
-
 }  // namespace Assets::Scripts::InGameMechanics

@@ -37,8 +37,28 @@ public:
     void PlayThisNote(int id);
     void Progresser(int id);
     void ResetBlib();
-};
 
-void registerPlayNote();
+    static void describe(auto& d) {
+        d.name("PlayNote");
+        d.template enumeration<InstrumentSize>({{"Small", 0}, {"Medium", 1}, {"Big", 2}});
+        ECHO_FIELD(d, Clip);
+        ECHO_FIELD(d, Size);
+        ECHO_FIELD(d, WrongSequence);
+        ECHO_FIELD(d, RightSequence);
+        ECHO_OPERATION(d, CheckCorrection);
+        ECHO_OPERATION(d, ResetBlib);
+        // Found at start, or handed over by the builder and the verse driver.
+        ECHO_STATE(d, Buttons);
+        ECHO_STATE(d, Id);
+        ECHO_STATE(d, Presses);
+        ECHO_STATE(d, ProgresserIterator);
+        ECHO_STATE(d, _audioSource);
+        ECHO_STATE(d, _myTransform);
+        ECHO_STATE(d, _sequence);
+        ECHO_STATE(d, _blibColor);
+        ECHO_STATE(d, _blib);
+        ECHO_STATE(d, _switch);
+    }
+};
 
 }  // namespace Assets::Scripts::InGameMechanics

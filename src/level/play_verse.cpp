@@ -156,12 +156,4 @@ Sequence PlayVerse::Win() {
     co_await until([&audio] { return !audio.isPlaying(); });
 }
 
-void registerPlayVerse() {
-    registerComponent<PlayVerse>("PlayVerse")
-        .field("Won", &PlayVerse::Won)
-        .field("End", &PlayVerse::End)
-        .operation("Play", &PlayVerse::Play)
-        .operation("Stop", &PlayVerse::Stop);
-}
-
 }  // namespace Assets::Scripts::InGameMechanics

@@ -36,12 +36,26 @@ public:
     static int NotesPerInstrument(int L, int N);
     static float TimeDelta(int L);
 
+    static void describe(auto& d) {
+        d.name("PlayVerse");
+        ECHO_FIELD(d, Won);
+        ECHO_FIELD(d, End);
+        ECHO_OPERATION(d, Play);
+        ECHO_OPERATION(d, Stop);
+        ECHO_STATE(d, InstrumentNotes);
+        ECHO_STATE(d, Instruments);
+        ECHO_STATE(d, Succeeded);
+        ECHO_STATE(d, _playerProgress);
+        ECHO_STATE(d, _playing);
+        ECHO_STATE(d, _indicator);
+        ECHO_STATE(d, _timeDelta);
+        ECHO_STATE(d, _rank);
+    }
+
 private:
     platform::Sequence Opening();
     platform::Sequence PlayInstruments();
     platform::Sequence Win();
 };
-
-void registerPlayVerse();
 
 }  // namespace Assets::Scripts::InGameMechanics

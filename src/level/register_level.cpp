@@ -12,11 +12,8 @@ namespace Assets::Scripts::InGameMechanics {
 void registerLevelComponents() {
     platform::registerEngineComponents();
     Utils::registerProgressComponents();
-    Utils::registerLevelDisplays();
-    Utils::registerInstrumentSnap();
-    registerPlayNote();
-    registerPlayVerse();
-    registerLevelBuilder();
+    platform::registerTypes<PlayNote, PlayVerse, LevelBuilder, Utils::InstrumentSnap,
+                            Utils::Indicator, Utils::Signal, Utils::TimeRank>();
 }
 
 }  // namespace Assets::Scripts::InGameMechanics

@@ -37,9 +37,7 @@ void StartMenu::QuitGame() {
 }
 
 void registerStartMenu() {
-    registerComponent<StartMenu>("StartMenu")
-        .operation("PlayNext", &StartMenu::PlayNext)
-        .operation("QuitGame", &StartMenu::QuitGame);
+    registerTypes<StartMenu>();
 }
 
 }  // namespace Assets::Scripts::MainMenu

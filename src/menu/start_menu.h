@@ -13,6 +13,12 @@ public:
     void QuitGame();
     // The level to open for a list of best ranks.
     static int NextLevel(const std::vector<int32_t>& stars);
+
+    static void describe(auto& d) {
+        d.name("StartMenu");
+        ECHO_OPERATION(d, PlayNext);
+        ECHO_OPERATION(d, QuitGame);
+    }
 };
 
 void registerStartMenu();

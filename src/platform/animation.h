@@ -116,6 +116,21 @@ public:
     // The current state's name; "" before any state was entered.
     const std::string& CurrentState() const;
 
+    static void describe(auto& d) {
+        d.name("AnimationController");
+        ECHO_FIELD(d, controller);
+        ECHO_OPERATION(d, Play);
+        ECHO_OPERATION(d, SetTrigger);
+        ECHO_STATE(d, state_);
+        ECHO_STATE(d, time_);
+        ECHO_STATE(d, fresh_);
+        ECHO_STATE(d, ended_);
+        ECHO_STATE(d, entered_);
+        ECHO_STATE(d, triggers_);
+        ECHO_STATE(d, floats_);
+        ECHO_STATE(d, bound_);
+    }
+
 private:
     struct Bound {
         Ref<SceneObject> object;

@@ -3,9 +3,12 @@
 // frame's hooks and before drawing.
 #include <vector>
 
-#include "platform/runtime.h"
+#include "platform/scene_object.h"
+#include "platform/type_registry.h"
 
 namespace platform {
+
+class Runtime;
 
 // Places its active children in a row (horizontal) or a column (vertical). A disabled group
 // leaves its children where they are.
@@ -24,6 +27,25 @@ public:
     Vec2 preferredSize() const;
     void arrange();
 
+    static void describe(auto& d) {
+        d.name("LayoutGroup");
+        ECHO_FIELD(d, vertical);
+        ECHO_FIELD(d, paddingLeft);
+        ECHO_FIELD(d, paddingRight);
+        ECHO_FIELD(d, paddingTop);
+        ECHO_FIELD(d, paddingBottom);
+        ECHO_FIELD(d, spacing);
+        ECHO_FIELD(d, childAlignment);
+        ECHO_FIELD(d, controlChildWidth);
+        ECHO_FIELD(d, controlChildHeight);
+        ECHO_FIELD(d, forceExpandWidth);
+        ECHO_FIELD(d, forceExpandHeight);
+        ECHO_STATE(d, kids_);
+        ECHO_STATE(d, mainSize_);
+        ECHO_STATE(d, crossSize_);
+        ECHO_STATE(d, slot_);
+    }
+
 private:
     // Scratch space of arrange(), kept so a layout pass does not allocate.
     std::vector<SceneObject*> kids_;
@@ -36,6 +58,13 @@ public:
     float preferredWidth = -1;
     float preferredHeight = -1;
     bool ignoreLayout = false;
+
+    static void describe(auto& d) {
+        d.name("LayoutElement");
+        ECHO_FIELD(d, preferredWidth);
+        ECHO_FIELD(d, preferredHeight);
+        ECHO_FIELD(d, ignoreLayout);
+    }
 };
 
 // Sets its rectangle's size to the preferred size of its content on the chosen axes.
@@ -44,6 +73,12 @@ public:
     bool fitWidth = false;
     bool fitHeight = false;
     void fit();
+
+    static void describe(auto& d) {
+        d.name("SizeFitter");
+        ECHO_FIELD(d, fitWidth);
+        ECHO_FIELD(d, fitHeight);
+    }
 };
 
 // What a layout group takes as an object's preferred size.

@@ -74,6 +74,9 @@ void Runtime::collectActive(std::vector<Ref<Component>>& out) {
 }
 
 void Runtime::step(float dt, const RawInput& raw) {
+    // The sound of the frame just gone is rendered before this frame starts any, so a recording
+    // places each sound at the game time that started it, never before the tap behind it.
+    audio_->advance(dt);
     inFrame_ = true;
     frameTime_ = dt;
     time_ += dt;
@@ -105,7 +108,6 @@ void Runtime::step(float dt, const RawInput& raw) {
     applySceneRequest();
     compactScheduled(false);
     graveyard_.clear();
-    audio_->advance(dt);
 }
 
 void Runtime::layout() {
@@ -251,19 +253,22 @@ void Runtime::objectActivated(SceneObject& obj) {
 }
 
 void Runtime::runCreate(SceneObject& tree) {
-    tree.visit(
-        [&](SceneObject& o) {
-            if (!o.alive()) return;
-            for (size_t i = 0; i < o.components().size(); ++i) {
-                Component* c = o.components()[i].get();
-                if (!c->created_) {
-                    c->created_ = true;
-                    guarded([&] { c->onCreate(); });
-                }
-                if (!c->started_) pendingStart_.emplace_back(c);
+    // The objects are listed before any hook runs: a creation hook may re-parent its object (keep
+    // it alive), and a walk over the live child lists would then skip the next sibling.
+    std::vector<Ref<SceneObject>> objects;
+    tree.visit([&](SceneObject& o) { objects.emplace_back(&o); }, false);
+    for (auto& r : objects) {
+        SceneObject* o = r.get();
+        if (!o || !o->activeInHierarchy()) continue;
+        for (size_t i = 0; i < o->components().size(); ++i) {
+            Component* c = o->components()[i].get();
+            if (!c->created_) {
+                c->created_ = true;
+                guarded([&] { c->onCreate(); });
             }
-        },
-        false);
+            if (!c->started_) pendingStart_.emplace_back(c);
+        }
+    }
 }
 
 namespace {
@@ -456,6 +461,8 @@ void Runtime::loadSceneNow(int buildIndex) {
     for (auto& r : built) roots_.push_back(std::move(r));
     size_t first = roots_.size() - built.size();
     for (size_t i = first; i < roots_.size(); ++i) runCreate(*roots_[i]);
+    // A load lands after the frame's layout pass; the next picture must not show it unlaid.
+    layout();
 }
 
 void Runtime::loadSceneFromJson(const Json& doc, const std::string& name) {
@@ -467,6 +474,7 @@ void Runtime::loadSceneFromJson(const Json& doc, const std::string& name) {
     size_t first = roots_.size();
     for (auto& r : built) roots_.push_back(std::move(r));
     for (size_t i = first; i < roots_.size(); ++i) runCreate(*roots_[i]);
+    layout();
 }
 
 void Runtime::unloadScene() {

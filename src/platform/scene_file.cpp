@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 namespace platform {
@@ -56,9 +57,11 @@ void LoadContext::resolveAll() {
 AssetStore::AssetStore(std::string assetDir, std::string clipDir)
     : assetDir_(std::move(assetDir)), clipDir_(std::move(clipDir)) {}
 
+AssetStore::~AssetStore() = default;
+
 const Json& AssetStore::json(const std::string& relative) {
     auto it = json_.find(relative);
-    if (it != json_.end()) return it->second;
+    if (it != json_.end()) return *it->second;
     std::string path = assetDir_ + "/" + relative;
     std::ifstream in(path);
     if (!in) throw SceneFileError(relative + ": cannot open " + path);
@@ -66,7 +69,7 @@ const Json& AssetStore::json(const std::string& relative) {
     ss << in.rdbuf();
     Json doc = Json::parse(ss.str(), nullptr, false);
     if (doc.is_discarded()) throw SceneFileError(relative + ": not valid JSON");
-    return json_[relative] = std::move(doc);
+    return *(json_[relative] = std::make_unique<Json>(std::move(doc)));
 }
 
 Sprite AssetStore::sprite(const std::string& name, const LoadContext& ctx) {

@@ -65,6 +65,7 @@ struct PathGuard {
 class AssetStore {
 public:
     AssetStore(std::string assetDir, std::string clipDir);
+    ~AssetStore();
     const std::string& assetDir() const { return assetDir_; }
     const std::string& clipDir() const { return clipDir_; }
 
@@ -79,7 +80,7 @@ public:
 
 private:
     std::string assetDir_, clipDir_;
-    std::map<std::string, Json> json_;
+    std::map<std::string, std::unique_ptr<Json>> json_;
     std::map<std::string, ClipPtr> clips_;
     std::map<std::string, std::unique_ptr<SceneObject>> templates_;
     std::vector<std::string> building_;  // guards against a template that uses itself
@@ -101,65 +102,5 @@ private:
     std::unique_ptr<SceneObject> buildObject(const Json& node, LoadContext& ctx);
     AssetStore& assets_;
 };
-
-// ---- codec templates that need the context
-
-template <class E>
-void FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>>::read(const Json& j, E& v,
-                                                              LoadContext& ctx) {
-    const auto* names = enumRegistryFind(typeid(E));
-    if (!names) ctx.fail("enum type not registered");
-    if (!j.is_string()) ctx.fail("expected an enum name (string)");
-    std::string s = j.get<std::string>();
-    for (auto& [n, value] : *names)
-        if (n == s) {
-            v = static_cast<E>(value);
-            return;
-        }
-    std::string all;
-    for (auto& [n, value] : *names) all += (all.empty() ? "" : ", ") + n;
-    ctx.fail("unknown enum value \"" + s + "\" (one of: " + all + ")");
-}
-
-template <class T>
-void FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>::read(const Json& j,
-                                                                                 Ref<T>& v,
-                                                                                 LoadContext& ctx) {
-    Ref<SceneObject> obj;
-    std::string where = ctx.where();
-    // The object may not exist yet; resolve the component once it does.
-    if (j.is_object() && j.contains("object")) {
-        if (!j["object"].is_string()) ctx.fail("\"object\" must be a string id");
-        Ref<T>* slot = &v;
-        ctx.resolveLater(j["object"].get<std::string>(), [slot, where](SceneObject* o) {
-            T* c = o->tryComponent<T>();
-            if (!c)
-                throw SceneFileError(where + ": object \"" + o->name() + "\" has no " +
-                                     componentTypeName(typeid(T)));
-            *slot = c;
-        });
-        return;
-    }
-    FieldCodec<Ref<SceneObject>>::read(j, obj, ctx);
-    if (!obj) {
-        v = nullptr;
-        return;
-    }
-    T* c = obj->tryComponent<T>();
-    if (!c) ctx.fail("object \"" + obj->name() + "\" has no " + componentTypeName(typeid(T)));
-    v = c;
-}
-
-template <class V>
-void FieldCodec<std::vector<V>>::read(const Json& j, std::vector<V>& v, LoadContext& ctx) {
-    if (!j.is_array()) ctx.fail("expected an array");
-    // References resolve later into the elements, so the storage must not move afterwards.
-    v.clear();
-    v.resize(j.size());
-    for (size_t i = 0; i < j.size(); ++i) {
-        PathGuard g(ctx, std::to_string(i));
-        FieldCodec<V>::read(j[i], v[i], ctx);
-    }
-}
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // A scroll view: the player drags its content rectangle inside a viewport that clips it.
-#include "platform/runtime.h"
+#include "platform/scene_object.h"
+#include "platform/type_registry.h"
 
 namespace platform {
 
@@ -14,6 +15,14 @@ public:
     unsigned pointerEvents() const override { return kBeginDrag | kDrag | kEndDrag; }
     void onPointer(const PointerEvent& e) override;
     bool dragging() const { return dragging_; }
+
+    static void describe(auto& d) {
+        d.name("ScrollView");
+        ECHO_FIELD(d, content);
+        ECHO_FIELD(d, horizontal);
+        ECHO_FIELD(d, vertical);
+        ECHO_STATE(d, dragging_);
+    }
 
 private:
     bool dragging_ = false;

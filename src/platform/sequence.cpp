@@ -30,7 +30,7 @@ std::suspend_always Sequence::promise_type::await_transform(WaitNextFrame) {
 
 std::suspend_always Sequence::promise_type::await_transform(WaitUntil w) {
     wait = Wait::Until;
-    condition = std::move(w.condition);
+    condition = w.take();
     suspendedFrame = Runtime::current().frameCount();
     return {};
 }

@@ -14,8 +14,23 @@ struct WaitSeconds {
     float seconds;
 };
 struct WaitNextFrame {};
-struct WaitUntil {
-    std::function<bool()> condition;
+// A wait on a condition, checked once a frame. g++ 12 destroys a temporary of a co_await
+// expression twice (once as a bitwise copy), so nothing with a destructor may be a temporary there:
+// the condition lives on the heap behind a plain pointer until the sequence takes it, and until()
+// builds the caller's callable inside a function body rather than in the awaited expression.
+class WaitUntil {
+public:
+    template <class Make>
+    WaitUntil(Make make, int) : condition_(new std::function<bool()>(make())) {}
+    // Hands the condition over to the waiting sequence; called exactly once.
+    std::function<bool()> take() const {
+        std::function<bool()> c = std::move(*condition_);
+        delete condition_;
+        return c;
+    }
+
+private:
+    std::function<bool()>* condition_;
 };
 
 inline WaitSeconds seconds(float s) {
@@ -24,9 +39,9 @@ inline WaitSeconds seconds(float s) {
 inline WaitNextFrame nextFrame() {
     return {};
 }
-inline WaitUntil until(std::function<bool()> condition) {
-    return {std::move(condition)};
-}
+// `co_await until([h] { return h->isDone(); });` is safe with captures of any kind. A macro, so
+// that the capturing lambda is made inside the factory's body, never as a temporary of co_await.
+#define until(...) ::platform::WaitUntil([&]() -> std::function<bool()> { return __VA_ARGS__; }, 0)
 
 class Sequence {
 public:

@@ -92,11 +92,15 @@ void putU32(std::string& out, uint32_t v) {
 }  // namespace
 
 ClipPtr loadWav(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return fail(path, "cannot open file", error);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                           std::istreambuf_iterator<char>());
-    if (in.bad()) return fail(path, "cannot read file", error);
+    // One read of the whole file: clips are loaded at start, where every millisecond shows.
+    const std::streamoff length = in.tellg();
+    if (length < 0) return fail(path, "cannot read file", error);
+    std::vector<unsigned char> bytes(static_cast<size_t>(length));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), length))
+        return fail(path, "cannot read file", error);
 
     const size_t size = bytes.size();
     const unsigned char* b = bytes.data();

@@ -3,10 +3,7 @@
 #include <algorithm>
 
 #include "platform/input.h"
-#include "platform/layout.h"
 #include "platform/log.h"
-#include "platform/scene_file.h"
-#include "platform/scroll_view.h"
 
 namespace platform {
 
@@ -177,15 +174,9 @@ void PointerHook::onPointer(const PointerEvent& ev) {
 
 // ---- AudioPlayer
 
-std::vector<AudioPlayer::PlayRecord>& AudioPlayer::history() {
-    static std::vector<PlayRecord> h;
-    return h;
-}
-
 void AudioPlayer::play() {
     Runtime& rt = Runtime::current();
     if (voice_ < 0) voice_ = rt.audio().newVoice();
-    history().push_back({clip ? clip->name : "", pitch, rt.time(), false});
     if (clip)
         rt.audio().play(voice_, clip, pitch);
     else
@@ -193,9 +184,7 @@ void AudioPlayer::play() {
 }
 
 void AudioPlayer::playOverlay(const ClipPtr& c) {
-    Runtime& rt = Runtime::current();
-    history().push_back({c ? c->name : "", pitch, rt.time(), true});
-    if (c) rt.audio().playOverlay(c, pitch);
+    if (c) Runtime::current().audio().playOverlay(c, pitch);
 }
 
 void AudioPlayer::stop() {
@@ -209,116 +198,6 @@ bool AudioPlayer::isPlaying() const {
 void AudioPlayer::onDestroy() {
     if (voice_ >= 0) Runtime::current().audio().releaseVoice(voice_);
     voice_ = -1;
-}
-
-// ---- registration
-
-void registerEngineComponents() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-
-    registerEnum<Alignment>({{"UpperLeft", 0},
-                             {"UpperCenter", 1},
-                             {"UpperRight", 2},
-                             {"MiddleLeft", 3},
-                             {"MiddleCenter", 4},
-                             {"MiddleRight", 5},
-                             {"LowerLeft", 6},
-                             {"LowerCenter", 7},
-                             {"LowerRight", 8}});
-    registerEnum<PointerHook::Event>({{"PointerDown", 0},
-                                      {"PointerUp", 1},
-                                      {"PointerClick", 2},
-                                      {"PointerEnter", 3},
-                                      {"PointerExit", 4},
-                                      {"BeginDrag", 5},
-                                      {"Drag", 6},
-                                      {"EndDrag", 7}});
-
-    registerComponent<Canvas>("Canvas")
-        .field("referenceResolution", &Canvas::ReferenceResolution)
-        .field("portraitResolution", &Canvas::PortraitResolution)
-        .field("background", &Canvas::Background);
-    registerComponent<Image>("Image")
-        .field("sprite", &Image::sprite)
-        .field("color", &Image::color)
-        .field("catchesInput", &Image::catchesInput)
-        .field("preserveAspect", &Image::preserveAspect);
-    registerComponent<Text>("Text")
-        .field("text", &Text::text)
-        .field("fontSize", &Text::fontSize)
-        .field("bold", &Text::bold)
-        .field("alignment", &Text::alignment)
-        .field("color", &Text::color)
-        .field("catchesInput", &Text::catchesInput);
-    registerComponent<GroupFade>("GroupFade")
-        .field("alpha", &GroupFade::alpha)
-        .field("interactable", &GroupFade::interactable)
-        .field("catchesInput", &GroupFade::catchesInput);
-    registerComponent<Clip>("Clip");
-    registerComponent<Button>("Button")
-        .field("interactable", &Button::interactable)
-        .field("targetGraphic", &Button::targetGraphic)
-        .field("normalColor", &Button::normalColor)
-        .field("pressedColor", &Button::pressedColor)
-        .field("disabledColor", &Button::disabledColor)
-        .field("hoverZoom", &Button::hoverZoom)
-        .field("onClick", &Button::onClick)
-        .operation("Press", &Button::press);
-    registerComponent<AudioPlayer>("AudioPlayer")
-        .field("clip", &AudioPlayer::clip)
-        .field("pitch", &AudioPlayer::pitch)
-        .operation("Play", &AudioPlayer::play)
-        .operation("Stop", &AudioPlayer::stop);
-    registerComponent<LayoutGroup>("LayoutGroup")
-        .field("vertical", &LayoutGroup::vertical)
-        .field("paddingLeft", &LayoutGroup::paddingLeft)
-        .field("paddingRight", &LayoutGroup::paddingRight)
-        .field("paddingTop", &LayoutGroup::paddingTop)
-        .field("paddingBottom", &LayoutGroup::paddingBottom)
-        .field("spacing", &LayoutGroup::spacing)
-        .field("childAlignment", &LayoutGroup::childAlignment)
-        .field("controlChildWidth", &LayoutGroup::controlChildWidth)
-        .field("controlChildHeight", &LayoutGroup::controlChildHeight)
-        .field("forceExpandWidth", &LayoutGroup::forceExpandWidth)
-        .field("forceExpandHeight", &LayoutGroup::forceExpandHeight);
-    registerComponent<LayoutElement>("LayoutElement")
-        .field("preferredWidth", &LayoutElement::preferredWidth)
-        .field("preferredHeight", &LayoutElement::preferredHeight)
-        .field("ignoreLayout", &LayoutElement::ignoreLayout);
-    registerComponent<SizeFitter>("SizeFitter")
-        .field("fitWidth", &SizeFitter::fitWidth)
-        .field("fitHeight", &SizeFitter::fitHeight);
-    registerComponent<ScrollView>("ScrollView")
-        .field("content", &ScrollView::content)
-        .field("horizontal", &ScrollView::horizontal)
-        .field("vertical", &ScrollView::vertical);
-    registerComponent<PointerHook>("PointerHook").field("entries", &PointerHook::entries);
-    registerComponent<SceneLink>("SceneLink").operation("LoadScene", &SceneLink::LoadScene);
-    registerAnimationComponents();
-}
-
-// PointerHook entries in scene files: {"event": "BeginDrag", "calls": [call, ...]}.
-void FieldCodec<PointerHook::Entry>::read(const Json& j, PointerHook::Entry& v, LoadContext& ctx) {
-    if (!j.is_object() || !j.contains("event"))
-        ctx.fail("expected {\"event\": name, \"calls\": [...]}");
-    for (auto& [k, val] : j.items()) {
-        PathGuard g(ctx, k);
-        if (k == "event")
-            FieldCodec<PointerHook::Event>::read(val, v.event, ctx);
-        else if (k == "calls")
-            FieldCodec<std::vector<Call>>::read(val, v.calls, ctx);
-        else
-            ctx.fail("unknown key in a pointer hook entry");
-    }
-}
-
-void FieldCodec<PointerHook::Entry>::copy(const PointerHook::Entry& from, PointerHook::Entry& to,
-                                          const CopyMap& map) {
-    to.event = from.event;
-    FieldCodec<std::vector<Call>>::copy(from.calls, to.calls, map);
-    to.handlers.clear();  // run-time handlers belong to the original
 }
 
 }  // namespace platform

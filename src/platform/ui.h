@@ -1,6 +1,6 @@
 #pragma once
 // User-interface components: the canvas, images, texts, buttons, group fades, clipping, pointer
-// hooks and the audio player. Their fields are registered for scene files in ui.cpp.
+// hooks and the audio player, each with its scene-file description beside its fields.
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +24,13 @@ public:
     // Pixels per canvas unit.
     float scaleFor(Vec2 screenPixels) const;
     void fit(Vec2 screenPixels);
+
+    static void describe(auto& d) {
+        d.name("Canvas");
+        d.field("referenceResolution", &Canvas::ReferenceResolution);
+        d.field("portraitResolution", &Canvas::PortraitResolution);
+        d.field("background", &Canvas::Background);
+    }
 };
 
 // Images and texts are what the pointer hits and what gets drawn.
@@ -33,12 +40,27 @@ public:
     bool catchesInput = true;
     // A second colour multiplier that buttons use for their pressed look.
     Color tint = kWhite;
+
+protected:
+    template <class D>
+    static void describeGraphic(D& d) {
+        ECHO_FIELD(d, color);
+        ECHO_FIELD(d, catchesInput);
+        ECHO_STATE(d, tint);
+    }
 };
 
 class Image final : public Graphic {
 public:
     Sprite sprite;
     bool preserveAspect = false;
+
+    static void describe(auto& d) {
+        d.name("Image");
+        ECHO_FIELD(d, sprite);
+        describeGraphic(d);
+        ECHO_FIELD(d, preserveAspect);
+    }
 };
 
 class Text final : public Graphic {
@@ -49,6 +71,15 @@ public:
     TextAlign alignment = TextAlign::MiddleCenter;
     // Width and height the text needs at its font size, in canvas units.
     Vec2 preferredSize() const;
+
+    static void describe(auto& d) {
+        d.name("Text");
+        ECHO_FIELD(d, text);
+        ECHO_FIELD(d, fontSize);
+        ECHO_FIELD(d, bold);
+        ECHO_FIELD(d, alignment);
+        describeGraphic(d);
+    }
 };
 
 // Multiplies opacity down the tree; when it does not catch input, touches pass through it.
@@ -57,10 +88,20 @@ public:
     float alpha = 1;
     bool interactable = true;
     bool catchesInput = true;
+
+    static void describe(auto& d) {
+        d.name("GroupFade");
+        ECHO_FIELD(d, alpha);
+        ECHO_FIELD(d, interactable);
+        ECHO_FIELD(d, catchesInput);
+    }
 };
 
 // Clips its children to its own rectangle (a scroll view's viewport).
-class Clip final : public Component {};
+class Clip final : public Component {
+public:
+    static void describe(auto& d) { d.name("Clip"); }
+};
 
 class Button final : public Component {
 public:
@@ -91,6 +132,23 @@ public:
         return kPointerDown | kPointerUp | kPointerClick | kSubmit;
     }
     void onPointer(const PointerEvent& e) override;
+
+    static void describe(auto& d) {
+        d.name("Button");
+        ECHO_FIELD(d, interactable);
+        ECHO_FIELD(d, targetGraphic);
+        ECHO_FIELD(d, normalColor);
+        ECHO_FIELD(d, pressedColor);
+        ECHO_FIELD(d, disabledColor);
+        ECHO_FIELD(d, hoverZoom);
+        ECHO_FIELD(d, onClick);
+        d.operation("Press", &Button::press);
+        ECHO_STATE(d, handlers_);
+        ECHO_STATE(d, nextId_);
+        ECHO_STATE(d, held_);
+        ECHO_STATE(d, flash_);
+        ECHO_STATE(d, hovering_);
+    }
 
 private:
     Graphic* target() const;
@@ -125,6 +183,19 @@ public:
 
     unsigned pointerEvents() const override;
     void onPointer(const PointerEvent& e) override;
+
+    static void describe(auto& d) {
+        d.name("PointerHook");
+        d.template enumeration<Event>({{"PointerDown", 0},
+                                       {"PointerUp", 1},
+                                       {"PointerClick", 2},
+                                       {"PointerEnter", 3},
+                                       {"PointerExit", 4},
+                                       {"BeginDrag", 5},
+                                       {"Drag", 6},
+                                       {"EndDrag", 7}});
+        ECHO_FIELD(d, entries);
+    }
 };
 
 // The sound of a scene: one clip and pitch on one voice, plus overlays beside it.
@@ -138,16 +209,16 @@ public:
     void stop();
     bool isPlaying() const;
 
-    // What the player was asked to play, for tests: clip name, pitch and game time.
-    struct PlayRecord {
-        std::string clip;
-        float pitch;
-        double time;
-        bool overlay;
-    };
-    static std::vector<PlayRecord>& history();
-
     void onDestroy() override;
+
+    static void describe(auto& d) {
+        d.name("AudioPlayer");
+        ECHO_FIELD(d, clip);
+        ECHO_FIELD(d, pitch);
+        d.operation("Play", &AudioPlayer::play);
+        d.operation("Stop", &AudioPlayer::stop);
+        ECHO_STATE(d, voice_);
+    }
 
 private:
     int voice_ = -1;
@@ -163,12 +234,15 @@ struct FieldCodec<PointerHook::Entry> {
 class SceneLink final : public Component {
 public:
     void LoadScene(int buildIndex) { Runtime::current().loadScene(buildIndex); }
+
+    static void describe(auto& d) {
+        d.name("SceneLink");
+        ECHO_OPERATION(d, LoadScene);
+    }
 };
 
-// Registers every engine component type; safe to call more than once.
+// Registers every engine component type (engine_types.cpp); safe to call more than once.
 void registerEngineComponents();
-// The animation controller's registration (animation.cpp); registerEngineComponents calls it.
-void registerAnimationComponents();
 
 // The group fades above obj (including its own) multiplied: opacity, and whether input reaches it.
 float groupAlpha(const SceneObject& obj);

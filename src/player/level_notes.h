@@ -16,6 +16,12 @@ public:
 
     void onFrame() override;
 
+    static void describe(auto& d) {
+        d.name("RankTitle");
+        ECHO_FIELD(d, Titles);
+        ECHO_STATE(d, _verse);
+    }
+
 private:
     platform::Ref<Assets::Scripts::InGameMechanics::PlayVerse> _verse;
 };
@@ -32,6 +38,17 @@ public:
 
     void onStart() override;
     void onFrame() override;
+
+    static void describe(auto& d) {
+        d.name("FirstHint");
+        ECHO_FIELD(d, Watch);
+        ECHO_FIELD(d, Repeat);
+        ECHO_STATE(d, _verse);
+        ECHO_STATE(d, _signal);
+        ECHO_STATE(d, _time);
+        ECHO_STATE(d, _known);
+        ECHO_STATE(d, _doneBefore);
+    }
 
 private:
     platform::Ref<Assets::Scripts::InGameMechanics::PlayVerse> _verse;

@@ -24,6 +24,15 @@ public:
 
     void onDestroy() override;
 
+    static void describe(auto& d) {
+        d.name("PausePanel");
+        ECHO_FIELD(d, Panel);
+        ECHO_FIELD(d, End);
+        ECHO_OPERATION(d, Open);
+        ECHO_OPERATION(d, Resume);
+        ECHO_STATE(d, open_);
+    }
+
 private:
     void setOpen(bool open);
     bool open_ = false;

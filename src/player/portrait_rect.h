@@ -16,6 +16,17 @@ public:
     void onCreate() override;
     void onFrame() override;
 
+    static void describe(auto& d) {
+        d.name("PortraitRect");
+        ECHO_FIELD(d, AnchorMin);
+        ECHO_FIELD(d, AnchorMax);
+        ECHO_FIELD(d, Pivot);
+        ECHO_FIELD(d, Position);
+        ECHO_FIELD(d, Size);
+        ECHO_STATE(d, _landscape);
+        ECHO_STATE(d, _portrait);
+    }
+
 private:
     void apply();
     platform::Transform _landscape;

@@ -20,6 +20,15 @@ public:
     void Louder();
     void Softer();
 
+    static void describe(auto& d) {
+        d.name("VolumeControl");
+        ECHO_FIELD(d, Bars);
+        ECHO_FIELD(d, LitColor);
+        ECHO_FIELD(d, UnlitColor);
+        ECHO_OPERATION(d, Louder);
+        ECHO_OPERATION(d, Softer);
+    }
+
 private:
     void change(int delta);
     void show();
@@ -35,6 +44,15 @@ public:
     void onStart() override;
     void onFrame() override;
     void Toggle();
+
+    static void describe(auto& d) {
+        d.name("SoundSwitch");
+        ECHO_FIELD(d, Icon);
+        ECHO_FIELD(d, OnSprite);
+        ECHO_FIELD(d, OffSprite);
+        ECHO_OPERATION(d, Toggle);
+        ECHO_STATE(d, _shownMuted);
+    }
 
 private:
     void show();

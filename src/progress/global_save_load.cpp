@@ -61,8 +61,7 @@ void GlobalSaveLoad::DestroySave() {
 }
 
 void registerProgressComponents() {
-    platform::registerComponent<GlobalSaveLoad>("GlobalSaveLoad")
-        .operation("DestroySave", &GlobalSaveLoad::DestroySave);
+    platform::registerTypes<GlobalSaveLoad>();
 }
 
 }  // namespace Assets::Scripts::Utils

@@ -24,6 +24,11 @@ public:
     void DestroySave();
 
     std::string SavePath() const;
+
+    static void describe(auto& d) {
+        d.name("GlobalSaveLoad");
+        ECHO_OPERATION(d, DestroySave);
+    }
 };
 
 // Registers the store for scene files.

@@ -55,7 +55,8 @@ TEST(EndToEnd, TapOnAButtonIsDrawnInItsColourAndSoundsTheClipAnOctaveUpWithinAFr
     auto sound = test_support::readSound(wav);
     auto onset = test_support::onsetTime(sound, 0, 0.05);
     ASSERT_TRUE(onset);
-    EXPECT_GE(*onset, 1.0 - 1.0 / 60);
+    // Never before the tap, and within the frame that takes it.
+    EXPECT_GE(*onset, 1.0);
     EXPECT_LE(*onset, 1.0 + 1.0 / 60 + 0.005);
     auto f = test_support::fundamental(sound, *onset + 0.03, 0.15, 100, 2000);
     ASSERT_TRUE(f);

@@ -10,7 +10,6 @@ LevelFixture::LevelFixture() {
 
 void LevelFixture::start(int level, Vec2 screen, const std::string& dataDir) {
     stage_.reset();
-    AudioPlayer::history().clear();
     StageOptions o;
     o.assetDir = ECHOBAND_TEST_DATA;
     o.clipDir = std::string(ECHOBAND_TEST_DATA) + "/sounds";
@@ -18,6 +17,7 @@ void LevelFixture::start(int level, Vec2 screen, const std::string& dataDir) {
     o.screen = screen;
     o.dataDir = dataDir;
     stage_ = std::make_unique<Stage>(o);
+    journal_ = installSoundJournal(stage_->runtime());
     preferences().setInt("LevelNumber", level);
     stage_->loadScene(1);
 }

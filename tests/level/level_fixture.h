@@ -14,6 +14,7 @@
 #include "platform/log.h"
 #include "platform/stage.h"
 #include "progress/global_save_load.h"
+#include "support/sound_journal.h"
 
 namespace test {
 
@@ -43,9 +44,12 @@ public:
     // Plays pad i's phrase through its note buttons, as a player would (pointer-down dispatch).
     void playPhrase(PlayNote& pad);
     void press(PlayNote& pad, int note);
+    // Every clip the level's sound asked to play since the last start().
+    SoundJournal& journal() { return *journal_; }
 
 private:
     std::unique_ptr<Stage> stage_;
+    std::shared_ptr<SoundJournal> journal_ = std::make_shared<SoundJournal>();
 };
 
 }  // namespace test

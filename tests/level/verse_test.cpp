@@ -11,9 +11,9 @@ using ::testing::ElementsAre;
 
 class Verse : public LevelFixture, public ::testing::Test {
 protected:
-    std::vector<AudioPlayer::PlayRecord> plays(const std::string& clip) {
-        std::vector<AudioPlayer::PlayRecord> out;
-        for (auto& r : AudioPlayer::history())
+    std::vector<PlayRecord> plays(const std::string& clip) {
+        std::vector<PlayRecord> out;
+        for (auto& r : journal())
             if (r.clip == clip) out.push_back(r);
         return out;
     }
@@ -81,11 +81,11 @@ TEST_F(Verse, PadSortsItsButtonsLeftToRightAndPlaysSemitones) {
     std::vector<float> xs;
     for (auto& b : pad.Buttons) xs.push_back(b->object().anchoredPosition().x);
     EXPECT_THAT(xs, ElementsAre(-100, 0, 100, 200));
-    AudioPlayer::history().clear();
+    journal().clear();
     press(pad, 3);
-    ASSERT_EQ(AudioPlayer::history().size(), 1u);
-    EXPECT_EQ(AudioPlayer::history()[0].clip, "tone");
-    EXPECT_NEAR(AudioPlayer::history()[0].pitch, std::pow(2.f, 3 / 12.f), 1e-6);
+    ASSERT_EQ(journal().size(), 1u);
+    EXPECT_EQ(journal()[0].clip, "tone");
+    EXPECT_NEAR(journal()[0].pitch, std::pow(2.f, 3 / 12.f), 1e-6);
     EXPECT_FLOAT_EQ(PlayNote::GetPitch(12), 2);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // A test component that writes its hooks into a shared journal and carries one field of each kind.
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 

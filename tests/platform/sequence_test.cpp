@@ -30,6 +30,12 @@ public:
         co_await until([this] { return gate; });
         note("gated open");
     }
+    // The natural form of a wait on shared state: the lambda captures by value inside co_await.
+    Sequence GatedBy(std::shared_ptr<bool> open) {
+        note("shared first");
+        co_await until([open] { return *open; });
+        note("shared open");
+    }
     Sequence Forever() {
         for (;;) {
             note("tick");
@@ -85,6 +91,18 @@ TEST_F(Sequences, UntilResumesInTheFirstFrameThatFindsTheConditionTrue) {
     w->gate = true;
     stage.step();
     EXPECT_THAT(w->steps, ElementsAre("gated first@1", "gated open@5"));
+}
+
+TEST_F(Sequences, UntilKeepsACapturedValueAliveExactlyOnceAcrossTheWait) {
+    auto open = std::make_shared<bool>(false);
+    w->startSequence(w->GatedBy(open));
+    stage.step(2);
+    EXPECT_EQ(open.use_count(), 3);  // the test, the sequence's parameter, the condition
+    *open = true;
+    stage.step(2);
+    EXPECT_THAT(w->steps, ElementsAre("shared first@1", "shared open@4"));
+    EXPECT_EQ(stage.runtime().runningSequences(*w), 0);
+    EXPECT_EQ(open.use_count(), 1);
 }
 
 TEST_F(Sequences, StopAllEndsEveryRunningSequenceOfThatComponentOnly) {
@@ -166,7 +184,9 @@ protected:
     static StageOptions options() {
         StageOptions o;
         o.assetDir = ECHOBAND_TEST_DATA;
-        o.scenes = {{"First", "scenes/first.json"}, {"Second", "scenes/second.json"}};
+        o.scenes = {{"First", "scenes/first.json"},
+                    {"Second", "scenes/second.json"},
+                    {"Laid", "scenes/laid.json"}};
         return o;
     }
     Stage stage{options()};
@@ -197,6 +217,31 @@ TEST_F(Scenes, AsyncLoadReportsDoneSomeFramesLaterWithTheSceneInPlace) {
     stage.step();
     EXPECT_TRUE(load->isDone());
     EXPECT_NE(findByName("SecondOnly"), nullptr);
+}
+
+TEST_F(Scenes, AChildKeptAliveAtCreationLeavesItsSiblingsToBeCreatedAndStarted) {
+    stage.loadJson(Json::parse(R"({"objects": [{"name": "Parent", "children": [
+        {"name": "Kept", "components": [{"type": "Keeper"}, {"type": "Probe"}]},
+        {"name": "Next", "components": [{"type": "Probe"}]},
+        {"name": "Last", "components": [{"type": "Probe"}]}]}]})"));
+    stage.step();
+    EXPECT_THAT(journal(), testing::IsSupersetOf({"create Kept", "create Next", "create Last",
+                                                  "start Kept", "start Next", "start Last"}));
+    ASSERT_NE(findByName("Next"), nullptr);
+    EXPECT_EQ(findByName("Next")->parent()->name(), "Parent");
+    EXPECT_EQ(findByName("Kept")->parent(), nullptr);
+}
+
+TEST_F(Scenes, TheFrameInWhichALoadLandsEndsLaidOut) {
+    stage.runtime().setScreenSize({960, 540});
+    stage.loadScene(0);
+    stage.runtime().loadScene(2);
+    stage.step();  // the load lands at the end of this frame; what is drawn next must be laid out
+    SceneObject& canvas = *findByName("Canvas");
+    EXPECT_FLOAT_EQ(canvas.localScale().x, 0.5f);
+    SceneObject& a = *findByName("A");
+    SceneObject& b = *findByName("B");
+    EXPECT_FLOAT_EQ(b.localPosition().x - a.localPosition().x, 110);
 }
 
 TEST_F(Scenes, QuitIsAFlagTheAppReads) {

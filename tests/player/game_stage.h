@@ -16,6 +16,7 @@
 #include "platform/stage.h"
 #include "platform/ui.h"
 #include "progress/global_save_load.h"
+#include "support/sound_journal.h"
 
 namespace test {
 
@@ -30,13 +31,13 @@ public:
     explicit GameStage(int level, const std::string& dataDir = "", uint32_t seed = 1,
                        Vec2 screen = {1920, 1080}) {
         echoband::registerGameComponents();
-        AudioPlayer::history().clear();
         StageOptions o;
         o.scenes = echoband::gameScenes();
         o.dataDir = dataDir;
         o.seed = seed;
         o.screen = screen;
         stage_ = std::make_unique<Stage>(o);
+        journal_ = installSoundJournal(rt());
         rt().preferences().setInt("LevelNumber", level);
         // As the program does when it starts in the level: the store the menu would have made.
         rt().createObject("Store").addComponent<Assets::Scripts::Utils::GlobalSaveLoad>();
@@ -46,6 +47,8 @@ public:
     Runtime& rt() { return stage_->runtime(); }
     Stage& stage() { return *stage_; }
     AppPause& pause() { return pause_; }
+    // What the game asked to play, with the game time.
+    SoundJournal& journal() { return *journal_; }
     PlayVerse& verse() { return requireOneOf<PlayVerse>(); }
     TimeRank& timeRank() { return requireOneOf<TimeRank>(); }
 
@@ -96,6 +99,7 @@ public:
 private:
     std::unique_ptr<Stage> stage_;
     AppPause pause_;
+    std::shared_ptr<SoundJournal> journal_;
 };
 
 }  // namespace test

@@ -16,14 +16,14 @@ TEST(Hover, TheButtonUnderTheMouseGrowsAndANoteKeyDoesNotSound) {
     g.runDemonstration();
     PlayNote& pad = *g.verse().Instruments.at(0);
     Button& key = pad.Buttons.at(1)->object().component<Button>();
-    const size_t sounds = AudioPlayer::history().size();
+    const size_t sounds = g.journal().size();
 
     RawInput rest;
     rest.hover = pixelOf(g, key.object());
     g.frame(rest);
     g.frames(30);
     EXPECT_GT(key.drawZoom(), 1.f);
-    EXPECT_EQ(AudioPlayer::history().size(), sounds);  // a hover is no press and no enter
+    EXPECT_EQ(g.journal().size(), sounds);  // a hover is no press and no enter
     EXPECT_TRUE(pad.ProgresserIterator == 0);
 
     Button& sound = findByName("Sound")->component<Button>();

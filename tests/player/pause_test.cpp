@@ -42,17 +42,17 @@ TEST(Pause, ADemonstrationPausedForTenSecondsGoesOnWhereItStopped) {
         GameStage g(5);
         // Between the first and the second note of the demonstration (2.2 s and 3.03 s).
         g.runFor(2.6f);
-        const size_t before = AudioPlayer::history().size();
+        const size_t before = g.journal().size();
         EXPECT_GE(before, 1u);
         if (pauseMidway) {
             g.pause().set(AppPause::kFocusLost, true);
             g.frames(kTenSeconds);
-            EXPECT_EQ(AudioPlayer::history().size(), before);
+            EXPECT_EQ(g.journal().size(), before);
             g.pause().set(AppPause::kFocusLost, false);
         }
         g.runDemonstration();
-        EXPECT_GT(AudioPlayer::history().size(), before);
-        return AudioPlayer::history();
+        EXPECT_GT(g.journal().size(), before);
+        return g.journal();
     };
     auto plain = notes(false);
     auto paused = notes(true);

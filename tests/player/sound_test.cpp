@@ -120,7 +120,7 @@ TEST(SoundSwitch, MutedTheLevelPlaysTheSameNotesAndWinsTheSame) {
         g.playBack();
         EXPECT_TRUE(g.runUntil([&] { return g.won(); }, 5)) << muted;
         EXPECT_EQ(g.rt().audio().volume(), muted ? 0.f : 1.f);
-        return std::make_pair(AudioPlayer::history(), g.verse()._rank);
+        return std::make_pair(g.journal(), g.verse()._rank);
     };
     auto [heard, heardRank] = play(false);
     auto [silent, silentRank] = play(true);

@@ -195,16 +195,20 @@ TEST_F(RenderTest, EdgesOfRotatedQuadsAreSmoothNotStepped) {
     EXPECT_LE(between, 3);
 }
 
-TEST_F(RenderTest, ScreenshotAfterPresentShowsTheLastFrame) {
+TEST_F(RenderTest, ScreenshotReadsTheFrameBeforePresentAndRefusesAfterIt) {
     r().beginFrame(kClear);
     r().drawFill(box(0, 0, 160, 180), Color{1, 0, 0, 1});
-    r().present();
     Shot shot = shoot();
     ASSERT_TRUE(shot.surface);
     EXPECT_EQ(shot.surface->w, 320);
     EXPECT_EQ(shot.surface->h, 180);
     expectNear(shot.at(80, 90), {255, 0, 0, 255}, 0, "left half");
     expectNear(shot.at(240, 90), kClearRgba, 0, "right half");
+    // Frames go straight to the window, whose buffer is undefined once presented.
+    r().present();
+    std::string error;
+    EXPECT_FALSE(r().saveScreenshot((dir_ / "late.png").string(), &error));
+    EXPECT_NE(error.find("save before present"), std::string::npos) << error;
 }
 
 TEST_F(RenderTest, ScreenshotFailuresSayWhy) {
@@ -261,6 +265,53 @@ TEST_F(RenderTest, SvgIsRasterisedPerSizeBucketNotPerFrame) {
     r().drawSprite(disc, box(0, 0, 30, 30), kWhite);
     r().drawSprite(disc, box(0, 0, 30, 30), kWhite);
     EXPECT_EQ(sdl.stats().spriteRasters, before + 1);
+}
+
+TEST_F(RenderTest, RastersKeptOnDiskSpareTheNextStartRasterisingAndLookTheSame) {
+    std::string disc = discSvg();
+    SdlRenderOptions options;
+    options.rasterCacheDir = (dir_ / "cache").string();
+    auto drawDisc = [&](SdlRenderBackend& backend) {
+        backend.beginFrame(kClear);
+        backend.drawSprite(disc, box(40, 40, 100, 100), kWhite);
+        return shoot(backend);
+    };
+    SdlRenderBackend first(window_->sdlRendererHandle(), options);
+    Shot a = drawDisc(first);
+    EXPECT_EQ(first.stats().svgRasterised, 1);
+    first.present();
+
+    SdlRenderBackend second(window_->sdlRendererHandle(), options);
+    Shot b = drawDisc(second);
+    EXPECT_EQ(second.stats().svgRasterised, 0);
+    EXPECT_EQ(second.stats().spriteRasters, 1);
+    for (int y = 40; y < 100; y += 5)
+        for (int x = 40; x < 100; x += 5) ASSERT_EQ(a.at(x, y), b.at(x, y)) << x << "," << y;
+    second.present();
+
+    // An edited file is rasterised afresh, never taken from an old entry.
+    writeFile("disc.svg",
+              "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100' "
+              "viewBox='0 0 100 100'><circle cx='50' cy='50' r='50' fill='#ff0000'/></svg>");
+    SdlRenderBackend third(window_->sdlRendererHandle(), options);
+    Shot c = drawDisc(third);
+    EXPECT_EQ(third.stats().svgRasterised, 1);
+    expectNear(c.at(70, 70), {255, 0, 0, 255}, 2, "edited disc");
+    third.present();
+}
+
+TEST_F(RenderTest, ASpriteThatGrowsIsRasterisedAFewTimesPerOctaveNotPerStep) {
+    std::string disc = discSvg();
+    auto& sdl = window_->sdlRenderer();
+    r().beginFrame(kClear);
+    for (int size = 10; size <= 200; ++size)  // a lamp growing one pixel a frame
+        r().drawSprite(disc, box(0, 0, static_cast<float>(size), static_cast<float>(size)), kWhite);
+    EXPECT_LE(sdl.stats().spriteRasters, 12);
+    // Shrinking back reuses what the growth made.
+    int made = sdl.stats().spriteRasters;
+    for (int size = 200; size >= 10; --size)
+        r().drawSprite(disc, box(0, 0, static_cast<float>(size), static_cast<float>(size)), kWhite);
+    EXPECT_EQ(sdl.stats().spriteRasters, made);
 }
 
 TEST(RasterBucket, IsExactWhenSmallAndWithinOneSixteenthAbove) {

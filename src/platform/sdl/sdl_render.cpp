@@ -27,6 +27,9 @@ namespace {
 // Every texture carries one transparent texel around its content, so that linear filtering fades
 // a rotated or fractional edge over one pixel instead of cutting it hard.
 constexpr int kPad = 1;
+// Bytes R, G, B, A in memory: what GL takes as RGBA bytes, so an upload is a copy, not a swizzle.
+// Alpha is the top byte of a texel either way, which the premultiplying relies on.
+constexpr Uint32 kTexelFormat = SDL_PIXELFORMAT_ABGR8888;
 constexpr std::size_t kMaxFonts = 16;
 constexpr int kMaxFontPixels = 1024;
 
@@ -129,7 +132,8 @@ SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer, SdlRenderOptions opti
     : renderer_(renderer),
       options_(std::move(options)),
       sprites_(std::make_unique<TextureCache>(options_.spriteCacheBytes)),
-      texts_(std::make_unique<TextureCache>(options_.textCacheBytes)) {
+      texts_(std::make_unique<TextureCache>(options_.textCacheBytes)),
+      disk_(options_.rasterCacheDir) {
     if (options_.regularFont.empty()) options_.regularFont = ECHOBAND_FONT;
     if (options_.boldFont.empty()) options_.boldFont = ECHOBAND_FONT_BOLD;
     ttfStarted_ = TTF_Init() == 0;
@@ -159,16 +163,19 @@ SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer, SdlRenderOptions opti
         SDL_DestroyTexture(probe);
     }
     if (!premultiplied_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo gl{};
+    if (SDL_GetRendererInfo(renderer_, &gl) == 0 && gl.name &&
+        std::string_view(gl.name).find("opengl") == 0)
+        glFlush_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
+    const Uint32 white[9] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
+    white_ = upload(white, 3, 3, 3 * 4);
 }
 
 SdlRenderBackend::~SdlRenderBackend() {
     sprites_.reset();
     texts_.reset();
     for (FontSlot& slot : fonts_) TTF_CloseFont(slot.font);
-    if (target_) {
-        if (inFrame_) SDL_SetRenderTarget(renderer_, nullptr);
-        SDL_DestroyTexture(target_);
-    }
+    if (white_) SDL_DestroyTexture(white_);
     if (ttfStarted_) TTF_Quit();
 }
 
@@ -180,6 +187,15 @@ int SdlRenderBackend::rasterBucket(float length) {
     int pow2 = 64;
     while (pow2 < n) pow2 <<= 1;
     int step = pow2 / 32;
+    return (n + step - 1) / step * step;
+}
+
+int SdlRenderBackend::animatedBucket(float length) {
+    int n = rasterBucket(length);
+    if (n <= 8) return n;
+    int pow2 = 16;
+    while (pow2 < n) pow2 <<= 1;
+    int step = pow2 / 4;
     return (n + step - 1) / step * step;
 }
 
@@ -196,34 +212,12 @@ SDL_Color SdlRenderBackend::vertexColor(Color c) const {
 // ---- frame -------------------------------------------------------------------------------------
 
 Vec2 SdlRenderBackend::pixelSize() const {
-    if (inFrame_ && target_) return {static_cast<float>(targetW_), static_cast<float>(targetH_)};
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     return {static_cast<float>(w), static_cast<float>(h)};
 }
 
 void SdlRenderBackend::beginFrame(Color clear) {
-    SDL_SetRenderTarget(renderer_, nullptr);
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    w = std::max(w, 1);
-    h = std::max(h, 1);
-    if (SDL_RenderTargetSupported(renderer_) && (!target_ || w != targetW_ || h != targetH_)) {
-        if (target_) SDL_DestroyTexture(target_);
-        target_ =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-        if (target_) {
-            SDL_SetTextureBlendMode(target_, SDL_BLENDMODE_NONE);
-            SDL_SetTextureScaleMode(target_, SDL_ScaleModeNearest);
-            targetW_ = w;
-            targetH_ = h;
-        } else {
-            logOnce("<frame target>", std::string("drawing straight to the window (no offscreen "
-                                                  "frame, screenshots only before present): ") +
-                                          SDL_GetError());
-        }
-    }
-    if (target_) SDL_SetRenderTarget(renderer_, target_);
     inFrame_ = true;
     hasFrame_ = true;
     clips_.clear();
@@ -237,16 +231,12 @@ void SdlRenderBackend::present() {
     if (inFrame_) {
         clips_.clear();
         applyClip();
-        if (target_) {
-            SDL_SetRenderTarget(renderer_, nullptr);
-            SDL_RenderSetClipRect(renderer_, nullptr);
-            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-            SDL_RenderClear(renderer_);
-            SDL_RenderCopy(renderer_, target_, nullptr, nullptr);
-        }
         inFrame_ = false;
     }
     SDL_RenderPresent(renderer_);
+    // An offscreen window's swap does not flush, so without this a GL driver keeps every frame's
+    // commands and buffers queued and memory grows frame by frame.
+    if (glFlush_) glFlush_();
 }
 
 bool SdlRenderBackend::saveScreenshot(const std::string& pngPath, std::string* error) {
@@ -255,21 +245,14 @@ bool SdlRenderBackend::saveScreenshot(const std::string& pngPath, std::string* e
         return false;
     };
     if (!hasFrame_) return fail("no frame has been drawn yet");
-    if (!target_ && !inFrame_) return fail("the frame was presented already; save before present");
-
-    bool switched = false;
-    if (target_ && !inFrame_) {
-        SDL_SetRenderTarget(renderer_, target_);
-        switched = true;
-    }
-    Vec2 size =
-        target_ ? Vec2{static_cast<float>(targetW_), static_cast<float>(targetH_)} : pixelSize();
+    // After present the window's back buffer holds nothing defined.
+    if (!inFrame_) return fail("the frame was presented already; save before present");
+    Vec2 size = pixelSize();
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(
         0, static_cast<int>(size.x), static_cast<int>(size.y), 24, SDL_PIXELFORMAT_RGB24);
     bool read = shot && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24,
                                              shot->pixels, shot->pitch) == 0;
     std::string readError = read ? "" : SDL_GetError();
-    if (switched) SDL_SetRenderTarget(renderer_, nullptr);
     if (!read) {
         SDL_FreeSurface(shot);
         return fail("reading the pixels failed: " + readError);
@@ -321,10 +304,22 @@ void SdlRenderBackend::applyClip() {
 
 // ---- quads -------------------------------------------------------------------------------------
 
-SDL_Texture* SdlRenderBackend::makeTexture(SDL_Surface* content) {
+SDL_Texture* SdlRenderBackend::upload(const void* texels, int w, int h, int pitchBytes) {
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer_, kTexelFormat, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (texture) {
+        SDL_UpdateTexture(texture, nullptr, texels, pitchBytes);
+        SDL_SetTextureBlendMode(texture, static_cast<SDL_BlendMode>(blendMode_));
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    }
+    return texture;
+}
+
+SDL_Texture* SdlRenderBackend::makeTexture(SDL_Surface* content, const std::string* svgPath,
+                                           int width, int height) {
     int w = content->w, h = content->h;
     SDL_Surface* padded =
-        SDL_CreateRGBSurfaceWithFormat(0, w + 2 * kPad, h + 2 * kPad, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_CreateRGBSurfaceWithFormat(0, w + 2 * kPad, h + 2 * kPad, 32, kTexelFormat);
     if (!padded) return nullptr;
     SDL_FillRect(padded, nullptr, 0);
     SDL_SetSurfaceBlendMode(content, SDL_BLENDMODE_NONE);
@@ -343,13 +338,11 @@ SDL_Texture* SdlRenderBackend::makeTexture(SDL_Surface* content) {
             }
         }
     }
-    SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_STATIC, padded->w, padded->h);
-    if (texture) {
-        SDL_UpdateTexture(texture, nullptr, padded->pixels, padded->pitch);
-        SDL_SetTextureBlendMode(texture, static_cast<SDL_BlendMode>(blendMode_));
-        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    }
+    if (svgPath)
+        disk_.store(*svgPath, width, height, premultiplied_ ? 1 : 0,
+                    static_cast<const std::uint32_t*>(padded->pixels), padded->w, padded->h,
+                    padded->pitch);
+    SDL_Texture* texture = upload(padded->pixels, padded->w, padded->h, padded->pitch);
     SDL_FreeSurface(padded);
     return texture;
 }
@@ -382,6 +375,31 @@ const SdlRenderBackend::CachedTexture* SdlRenderBackend::spriteTexture(const std
     if (const CachedTexture* hit = sprites_->find(key_)) return hit;
     if (logged_.count(path)) return nullptr;
 
+    if (width > 0 && disk_.enabled()) {
+        SDL_Texture* texture = nullptr;
+        int w = 0, h = 0;
+        auto begin = [&](int tw, int th) {
+            w = tw;
+            h = th;
+            texture = SDL_CreateTexture(renderer_, kTexelFormat, SDL_TEXTUREACCESS_STATIC, w, h);
+            return texture != nullptr;
+        };
+        auto rows = [&](const std::uint32_t* texels, int y, int n) {
+            SDL_Rect band{0, y, w, n};
+            return SDL_UpdateTexture(texture, &band, texels, w * 4) == 0;
+        };
+        if (disk_.load(path, width, height, premultiplied_ ? 1 : 0, begin, rows)) {
+            SDL_SetTextureBlendMode(texture, static_cast<SDL_BlendMode>(blendMode_));
+            SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+            ++stats_.spriteRasters;
+            const CachedTexture* added =
+                sprites_->insert(key_, CachedTexture{texture, w - 2 * kPad, h - 2 * kPad});
+            stats_.spriteBytes = sprites_->bytes();
+            return added;
+        }
+        if (texture) SDL_DestroyTexture(texture);
+    }
+
     SDL_Surface* surface = nullptr;
     if (width > 0) {
         SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
@@ -390,6 +408,7 @@ const SdlRenderBackend::CachedTexture* SdlRenderBackend::spriteTexture(const std
             // 2.6 leaks what it parsed from a file with no picture in it.
             if (IMG_isSVG(file)) {
                 surface = IMG_LoadSizedSVG_RW(file, width, height);
+                if (surface) ++stats_.svgRasterised;
             } else {
                 IMG_SetError("not an SVG image");
             }
@@ -402,7 +421,8 @@ const SdlRenderBackend::CachedTexture* SdlRenderBackend::spriteTexture(const std
         logOnce(path, "sprite not drawn, shown as a magenta box: " + path + ": " + IMG_GetError());
         return nullptr;
     }
-    SDL_Texture* texture = makeTexture(surface);
+    SDL_Texture* texture =
+        width > 0 ? makeTexture(surface, &path, width, height) : makeTexture(surface);
     CachedTexture entry{texture, surface->w, surface->h};
     SDL_FreeSurface(surface);
     if (!texture || entry.width <= 0 || entry.height <= 0) {
@@ -424,8 +444,22 @@ void SdlRenderBackend::drawSprite(const std::string& sprite, const Quad& quad, C
     const CachedTexture* texture = nullptr;
     if (endsWithNoCase(sprite, ".svg")) {
         int limit = maxTexture_ - 2 * kPad;
-        texture = spriteTexture(sprite, std::min(rasterBucket(w), limit),
-                                std::min(rasterBucket(h), limit));
+        int bw = rasterBucket(w), bh = rasterBucket(h);
+        auto seen = firstSize_.find(sprite);
+        if (seen == firstSize_.end())
+            firstSize_.emplace(sprite, FirstSize{bw, bh, false});
+        else if (seen->second.animated || seen->second.w != bw || seen->second.h != bh) {
+            seen->second.animated = true;
+            // Both sides follow the wider one's step, so the raster keeps the drawn aspect.
+            if (w >= h) {
+                bw = animatedBucket(w);
+                bh = rasterBucket(h * static_cast<float>(bw) / w);
+            } else {
+                bh = animatedBucket(h);
+                bw = rasterBucket(w * static_cast<float>(bh) / h);
+            }
+        }
+        texture = spriteTexture(sprite, std::min(bw, limit), std::min(bh, limit));
     } else {
         texture = spriteTexture(sprite, 0, 0);  // bitmaps are used at the size they were made
     }
@@ -451,21 +485,23 @@ void SdlRenderBackend::drawFill(const Quad& quad, Color color) {
     SDL_Color full = vertexColor(Color{color.r, color.g, color.b, color.a * coverage});
     SDL_Color none = vertexColor(Color{color.r, color.g, color.b, 0});
     SDL_Vertex vertex[8] = {
-        {at(-0.5f, -0.5f), none, {0, 0}},
-        {at(w + 0.5f, -0.5f), none, {0, 0}},
-        {at(w + 0.5f, h + 0.5f), none, {0, 0}},
-        {at(-0.5f, h + 0.5f), none, {0, 0}},
-        {at(sx, sy), full, {0, 0}},
-        {at(w - sx, sy), full, {0, 0}},
-        {at(w - sx, h - sy), full, {0, 0}},
-        {at(sx, h - sy), full, {0, 0}},
+        {at(-0.5f, -0.5f), none, {0.5f, 0.5f}},
+        {at(w + 0.5f, -0.5f), none, {0.5f, 0.5f}},
+        {at(w + 0.5f, h + 0.5f), none, {0.5f, 0.5f}},
+        {at(-0.5f, h + 0.5f), none, {0.5f, 0.5f}},
+        {at(sx, sy), full, {0.5f, 0.5f}},
+        {at(w - sx, sy), full, {0.5f, 0.5f}},
+        {at(w - sx, h - sy), full, {0.5f, 0.5f}},
+        {at(sx, h - sy), full, {0.5f, 0.5f}},
     };
     static const int kIndex[30] = {
         4, 5, 6, 4, 6, 7,                    // inner
         0, 1, 5, 0, 5, 4, 1, 2, 6, 1, 6, 5,  // top, right
         2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7,  // bottom, left
     };
-    SDL_RenderGeometry(renderer_, nullptr, vertex, 8, kIndex, 30);
+    // Sampling the middle of a white texture keeps fills in the same pipeline as sprites and
+    // texts, so a software GL driver compiles one fragment program instead of two.
+    SDL_RenderGeometry(renderer_, white_, vertex, 8, kIndex, 30);
 }
 
 // ---- text --------------------------------------------------------------------------------------

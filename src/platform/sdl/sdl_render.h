@@ -1,16 +1,18 @@
 #pragma once
 // The drawing backend over SDL2's renderer: sprites rasterised from SVG (or loaded from PNG) near
 // the size they are drawn at, texts set with SDL2_ttf, tinted and rotated quads, nested clipping.
-// A frame is drawn into an offscreen target first, so a screenshot can be taken before or after
-// it is presented.
+// A frame is drawn straight into the window; a screenshot reads it back before it is presented.
+// SVG rasters can be kept on disk, so a later start rasterises nothing.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/render_backend.h"
+#include "platform/sdl/raster_cache.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -23,7 +25,8 @@ namespace platform {
 struct SdlRenderOptions {
     std::string regularFont;  // empty: the DejaVu Sans found at configure time
     std::string boldFont;     // empty: the DejaVu Sans Bold found at configure time
-    std::size_t spriteCacheBytes = std::size_t{128} << 20;
+    std::size_t spriteCacheBytes = std::size_t{64} << 20;
+    std::string rasterCacheDir;  // empty: SVG rasters are not kept between runs
     std::size_t textCacheBytes = std::size_t{32} << 20;
 };
 
@@ -32,6 +35,7 @@ public:
     // What the caches have done so far; tests read it to see that sizes are bucketed and reused.
     struct Stats {
         int spriteRasters = 0;  // sprite textures made (one per file and size bucket)
+        int svgRasterised = 0;  // of those, rasterised from SVG here rather than read from disk
         int textRenders = 0;    // text-line textures made
         int fontsOpened = 0;
         std::size_t spriteBytes = 0;  // texture memory held by the sprite cache
@@ -54,7 +58,7 @@ public:
     void pushClip(Rect pixels) override;
     void popClip() override;
     void present() override;
-    // Saves the frame being drawn or, between frames, the one last presented.
+    // Saves the frame being drawn; call it before present, which hands the frame to the window.
     bool saveScreenshot(const std::string& pngPath, std::string* error) override;
 
     const Stats& stats() const { return stats_; }
@@ -63,6 +67,9 @@ public:
     // rounded up to steps of 1/32 of the next power of two, so a scale animation re-rasterises
     // only every few per cent of growth.
     static int rasterBucket(float length);
+    // The coarser steps for a sprite seen at more than one size (a growing lamp): a quarter of
+    // the next power of two, so an animation makes a few rasters per octave, each reused.
+    static int animatedBucket(float length);
 
 private:
     class TextureCache;
@@ -77,7 +84,9 @@ private:
     const CachedTexture* spriteTexture(const std::string& path, int width, int height);
     const CachedTexture* textTexture(_TTF_Font* font, int pixelSize, bool bold);
     _TTF_Font* font(int pixelSize, bool bold);
-    SDL_Texture* makeTexture(SDL_Surface* content);
+    SDL_Texture* makeTexture(SDL_Surface* content, const std::string* svgPath = nullptr,
+                             int width = 0, int height = 0);
+    SDL_Texture* upload(const void* texels, int w, int h, int pitchBytes);
     void drawTextured(const CachedTexture& texture, const Vec2 corner[4], Color tint);
     void applyClip();
     SDL_Color vertexColor(Color c) const;
@@ -94,8 +103,15 @@ private:
     int maxTexture_ = 8192;         // longest texture side the renderer takes
     bool premultiplied_ = false;    // textures hold premultiplied alpha
     bool ttfStarted_ = false;
-    SDL_Texture* target_ = nullptr;  // the frame, drawn offscreen; null where targets are missing
-    int targetW_ = 0, targetH_ = 0;
+    RasterCache disk_;
+    SDL_Texture* white_ = nullptr;  // fills sample its middle
+    void (*glFlush_)() = nullptr;   // the GL driver's flush, where the renderer draws with GL
+    // Raster sizes an SVG was first asked at; one asked at another size draws in coarser steps.
+    struct FirstSize {
+        int w = 0, h = 0;
+        bool animated = false;
+    };
+    std::unordered_map<std::string, FirstSize> firstSize_;
     bool inFrame_ = false;
     bool hasFrame_ = false;
     std::vector<Rect> clips_;

@@ -94,7 +94,9 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
     keepDriverLoaded();
 #endif
 
-    self->backend_ = std::make_unique<SdlRenderBackend>(self->sdlRenderer_);
+    SdlRenderOptions ro;
+    ro.rasterCacheDir = options.rasterCacheDir;
+    self->backend_ = std::make_unique<SdlRenderBackend>(self->sdlRenderer_, ro);
     return self;
 }
 

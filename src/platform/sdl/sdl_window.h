@@ -20,6 +20,7 @@ struct WindowOptions {
     std::string title = "Echo Band";
     bool headless = false;  // the offscreen video driver: no window on screen, no display needed
     bool vsync = true;      // not used headless, where there is no display to wait for
+    std::string rasterCacheDir;  // where SVG rasters are kept between runs; empty: nowhere
 };
 
 class SdlWindow {

@@ -1,0 +1,104 @@
+// One frame of each shipped scene, the game logic and the draw list together: the frame steps the
+// runtime and walks the scene into a renderer that records nothing (the drawing itself belongs to
+// the GPU and is measured by the program's own frame rate). The budget at 120 Hz is 8.3 ms.
+#include <benchmark/benchmark.h>
+
+#include "app/game.h"
+#include "level/level_displays.h"
+#include "platform/render_backend.h"
+#include "platform/stage.h"
+#include "platform/ui.h"
+#include "progress/global_save_load.h"
+
+namespace {
+
+using namespace platform;
+using Assets::Scripts::Utils::Signal;
+using Assets::Scripts::Utils::TimeRank;
+
+constexpr float kFrame = 1.f / 60;
+
+// A headless stage with the game's scenes and its progress store, as the program starts them.
+struct Game {
+    explicit Game(int level) {
+        echoband::registerGameComponents();
+        StageOptions o;
+        o.scenes = echoband::gameScenes();
+        stage = std::make_unique<Stage>(o);
+        preferences().setInt("LevelNumber", level);
+        stage->runtime()
+            .createObject("Store")
+            .addComponent<Assets::Scripts::Utils::GlobalSaveLoad>();
+    }
+    void frame() {
+        stage->runtime().step(kFrame);
+        stage->runtime().render(*null);
+    }
+    std::unique_ptr<Stage> stage;
+    std::unique_ptr<RenderBackend> null = makeNullRenderBackend({1280, 720});
+};
+
+void MenuFrame(benchmark::State& state) {
+    Game g(1);
+    g.stage->loadScene(0);
+    g.stage->runFor(2);  // past the entrance animation
+    for (auto _ : state) g.frame();
+    state.counters["budget_120Hz_us"] = 8333;
+}
+BENCHMARK(MenuFrame)->Unit(benchmark::kMicrosecond);
+
+// The level's two phases are measured apart: each restarts the level (outside the timing) when
+// the phase it measures is over, so no iteration measures a finished level.
+// The demonstration spins the signal; the player's turn drains the time allowance.
+bool demonstrating() {
+    Signal* signal = findOneOf<Signal>();
+    return signal && signal->_signaling;
+}
+bool playersTurn() {
+    TimeRank* rank = findOneOf<TimeRank>();
+    return rank && rank->runningDrains() > 0;
+}
+bool inPhase(bool demonstration) {
+    return demonstration ? demonstrating() : playersTurn();
+}
+
+void LevelFrame(benchmark::State& state, int level, bool demonstration) {
+    Game g(level);
+    auto restart = [&] {
+        g.stage->loadScene(1);
+        // Into the phase: the demonstration starts 1.2 s in; the player's turn after it.
+        g.stage->runFor(1.5f);
+        if (!demonstration)
+            while (!playersTurn()) g.stage->runFor(kFrame);
+    };
+    restart();
+    for (auto _ : state) {
+        if (!inPhase(demonstration)) {
+            state.PauseTiming();
+            restart();
+            state.ResumeTiming();
+        }
+        g.frame();
+    }
+    state.counters["budget_120Hz_us"] = 8333;
+}
+void Level1Demonstration(benchmark::State& s) {
+    LevelFrame(s, 1, true);
+}
+void Level1PlayersTurn(benchmark::State& s) {
+    LevelFrame(s, 1, false);
+}
+void Level200Demonstration(benchmark::State& s) {
+    LevelFrame(s, 200, true);
+}
+void Level200PlayersTurn(benchmark::State& s) {
+    LevelFrame(s, 200, false);
+}
+BENCHMARK(Level1Demonstration)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Level1PlayersTurn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Level200Demonstration)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Level200PlayersTurn)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,131 @@
+#include "platform/sdl/raster_cache.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kMagic[8] = {'E', 'B', 'R', 'A', 'S', 'T', '0', '2'};
+
+std::uint64_t fnv1a(const std::string& s) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+struct Header {
+    char magic[8];
+    std::uint32_t keyBytes;
+    std::int32_t w, h;
+};
+
+}  // namespace
+
+std::string RasterCache::defaultDir() {
+    if (const char* d = std::getenv("ECHOBAND_CACHE_DIR"); d && *d)
+        return std::string(d) + "/rasters";
+    if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x == '/')
+        return std::string(x) + "/echoband/rasters";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.cache/echoband/rasters";
+    return {};
+}
+
+std::string RasterCache::key(const std::string& path, int width, int height, int variant) const {
+    std::error_code ec;
+    auto size = fs::file_size(path, ec);
+    if (ec) return {};
+    auto time = fs::last_write_time(path, ec);
+    if (ec) return {};
+    return path + "|" + std::to_string(size) + "|" +
+           std::to_string(time.time_since_epoch().count()) + "|" + std::to_string(width) + "x" +
+           std::to_string(height) + "|" + std::to_string(variant);
+}
+
+std::string RasterCache::fileFor(const std::string& k) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%016llx.raster", static_cast<unsigned long long>(fnv1a(k)));
+    return dir_ + name;
+}
+
+bool RasterCache::load(const std::string& path, int width, int height, int variant,
+                       const BeginFn& begin, const RowsFn& rows) const {
+    if (!enabled()) return false;
+    std::string k = key(path, width, height, variant);
+    if (k.empty()) return false;
+    std::FILE* f = std::fopen(fileFor(k).c_str(), "rb");
+    if (!f) return false;
+    Header head{};
+    std::string stored;
+    bool ok = std::fread(&head, sizeof head, 1, f) == 1 &&
+              std::memcmp(head.magic, kMagic, sizeof kMagic) == 0 && head.keyBytes == k.size() &&
+              head.w > 0 && head.h > 0 && head.w <= 16384 && head.h <= 16384;
+    if (ok) {
+        stored.resize(head.keyBytes);
+        // The whole key is compared, so two keys that share a file name never mix.
+        ok = std::fread(stored.data(), 1, stored.size(), f) == stored.size() && stored == k;
+    }
+    ok = ok && begin(head.w, head.h);
+    if (ok) {
+        const int band = std::max(1, (64 * 1024) / head.w);
+        std::vector<std::uint32_t> buffer(static_cast<size_t>(band) * static_cast<size_t>(head.w));
+        for (int y = 0; ok && y < head.h; y += band) {
+            int n = std::min(band, head.h - y);
+            size_t count = static_cast<size_t>(n) * static_cast<size_t>(head.w);
+            ok = std::fread(buffer.data(), sizeof(std::uint32_t), count, f) == count &&
+                 rows(buffer.data(), y, n);
+        }
+    }
+    std::fclose(f);
+    return ok;
+}
+
+void RasterCache::store(const std::string& path, int width, int height, int variant,
+                        const std::uint32_t* texels, int w, int h, int pitchBytes) const {
+    if (!enabled()) return;
+    std::string k = key(path, width, height, variant);
+    if (k.empty()) return;
+    std::error_code ec;
+    fs::create_directories(dir_, ec);
+    std::string file = fileFor(k);
+    // Written aside and renamed, so a second running copy never reads half an entry.
+    std::string temp = file + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return;
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        ::close(fd);
+        fs::remove(temp, ec);
+        return;
+    }
+    Header head{};
+    std::memcpy(head.magic, kMagic, sizeof kMagic);
+    head.keyBytes = static_cast<std::uint32_t>(k.size());
+    head.w = w;
+    head.h = h;
+    bool ok = std::fwrite(&head, sizeof head, 1, f) == 1 &&
+              std::fwrite(k.data(), 1, k.size(), f) == k.size();
+    for (int y = 0; ok && y < h; ++y) {
+        const auto* row = reinterpret_cast<const unsigned char*>(texels) +
+                          static_cast<std::ptrdiff_t>(y) * pitchBytes;
+        ok = std::fwrite(row, sizeof(std::uint32_t), static_cast<size_t>(w), f) ==
+             static_cast<size_t>(w);
+    }
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) fs::rename(temp, file, ec);
+    if (!ok || ec) fs::remove(temp, ec);
+}
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+#pragma once
+// Rasterised sprites kept on disk between runs, so a start draws its art without rasterising
+// SVG again. An entry holds the texels ready for upload, keyed by the art file's path, size and
+// modification time and the raster's size, so an edited file is rasterised afresh.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class RasterCache {
+public:
+    // dir empty: nothing is kept on disk. The folder is made when the first entry is stored.
+    explicit RasterCache(std::string dir) : dir_(std::move(dir)) {}
+
+    bool enabled() const { return !dir_.empty(); }
+
+    // Reads the raster of `path` at width x height, if one is stored: `begin` gets its size
+    // (w x h texels) and may refuse it, then `rows` gets it a band of rows at a time, so no copy
+    // of the whole raster is ever held. False when there is no valid entry or a callback refused.
+    // `variant` tells apart rasters prepared differently (e.g. premultiplied or not).
+    using BeginFn = std::function<bool(int w, int h)>;
+    using RowsFn = std::function<bool(const std::uint32_t* texels, int y, int rows)>;
+    bool load(const std::string& path, int width, int height, int variant, const BeginFn& begin,
+              const RowsFn& rows) const;
+    // Stores an entry; a failure only means the next start rasterises again.
+    void store(const std::string& path, int width, int height, int variant,
+               const std::uint32_t* texels, int w, int h, int pitchBytes) const;
+
+    // The user's cache folder for rasters: $ECHOBAND_CACHE_DIR, else $XDG_CACHE_HOME/echoband
+    // (when absolute), else ~/.cache/echoband; each with /rasters. Empty when none is known.
+    static std::string defaultDir();
+
+private:
+    std::string key(const std::string& path, int width, int height, int variant) const;
+    std::string fileFor(const std::string& key) const;
+    std::string dir_;
+};
+
+}  // namespace platform
