@@ -41,8 +41,11 @@ test: build build-asan
 	ctest --preset default
 	ctest --preset asan
 
+# Every figure of docs/performance.md, each beside its floor in the same run.
 bench: build
 	for b in build/default/bench/*_bench; do $$b; done
+	python3 bench/startup.py build/default
+	python3 bench/play_memory.py build/default
 
 # libFuzzer targets need clang; not part of `make test`.
 fuzz: deps

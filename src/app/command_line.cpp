@@ -30,6 +30,10 @@ Options:
                             (T in seconds, X and Y in canvas units from the lower left),
                             or T back (Escape)
   --autoplay                a bot plays every phrase after each demonstration and goes on
+  --no-draw                 no window and no drawing: run the game logic at full speed
+                            (with --frames, --autoplay, --script; implies --headless)
+  --stats                   at the end, print frames per second, the sound device and its
+                            period, and the time from each press to the sound it starts
   --size WxH                window size in pixels (default 1280x720)
   --assets DIR              use the scenes, templates and art in DIR (for tests)
   --print-save FILE         print the progress record in FILE as JSON and exit
@@ -88,7 +92,8 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
             return argv[++i];
         };
         const bool flag = a == "--help" || a == "-h" || a == "--version" || a == "--headless" ||
-                          a == "--autoplay" || a == "--fullscreen";
+                          a == "--autoplay" || a == "--fullscreen" || a == "--no-draw" ||
+                          a == "--stats";
         if (flag && attached) return fail(a + " takes no value");
         if (a == "--help" || a == "-h") {
             o.help = true;
@@ -100,9 +105,13 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
             o.autoplay = true;
         } else if (a == "--fullscreen") {
             o.fullScreen = true;
+        } else if (a == "--no-draw") {
+            o.noDraw = true;
+            o.headless = true;
+        } else if (a == "--stats") {
+            o.stats = true;
         } else if (a == "--data-dir" || a == "--scene" || a == "--screenshot" || a == "--record" ||
-                   a == "--script" || a == "--print-save" || a == "--assets" ||
-                   a == "--dump-ui") {
+                   a == "--script" || a == "--print-save" || a == "--assets" || a == "--dump-ui") {
             const char* v = value(a.c_str());
             if (!v || !*v) return fail(a + " needs a value");
             if (a == "--data-dir")
@@ -163,6 +172,8 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
             return fail("unknown option \"" + std::string(argv[i]) + "\"");
         }
     }
+    if (o.noDraw && (!o.screenshot.empty() || o.screenshotEvery > 0))
+        return fail("--no-draw draws nothing to take a screenshot of");
     return o;
 }
 

@@ -19,6 +19,8 @@ struct Options {
     std::string record;
     std::string script;
     bool autoplay = false;
+    bool stats = false;   // print frame rate, sound period and touch-to-sound time at the end
+    bool noDraw = false;  // no window and no drawing: the game logic at full speed
     std::string printSave;
     std::string dumpUi;  // after the last frame: the controls and texts on screen, as JSON
     int width = 1280, height = 720;

@@ -2,7 +2,7 @@
 
 #include "freeplay/register_freeplay.h"
 #include "level/register_level.h"
-#include "menu/start_menu.h"
+#include "menu/register_menu.h"
 #include "player/register_player.h"
 
 namespace echoband {
@@ -15,7 +15,7 @@ std::vector<platform::SceneEntry> gameScenes() {
 
 void registerGameComponents() {
     Assets::Scripts::InGameMechanics::registerLevelComponents();
-    Assets::Scripts::MainMenu::registerStartMenu();
+    Assets::Scripts::MainMenu::registerMenuComponents();
     Assets::Scripts::MainMenu::registerFreePlayComponents();
     registerPlayerComponents();
 }

@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/game.h"
 #include "app/input_script.h"
+#include "app/run_stats.h"
 #include "app/ui_dump.h"
 #include "platform/app_pause.h"
 #include "platform/log.h"
@@ -124,26 +125,35 @@ int main(int argc, char** argv) {
     wo.height = opt.height;
     wo.headless = opt.headless;
     wo.rasterCacheDir = RasterCache::defaultDir();
-    auto window = SdlWindow::open(wo, &error);
-    if (!window) return fail("cannot open the window: " + error, 1);
+    // Without drawing there is no window: nothing to show and no events but the script's.
+    std::unique_ptr<SdlWindow> window;
+    std::unique_ptr<RenderBackend> noDrawing;
+    if (opt.noDraw) {
+        noDrawing =
+            makeNullRenderBackend({static_cast<float>(opt.width), static_cast<float>(opt.height)});
+    } else {
+        window = SdlWindow::open(wo, &error);
+        if (!window) return fail("cannot open the window: " + error, 1);
+    }
+    RenderBackend& renderer = window ? window->renderer() : *noDrawing;
     // Full screen is remembered between runs, whether chosen with --fullscreen or with F11.
     constexpr const char* kFullScreenKey = "FullScreen";
     bool fullScreen = rt.preferences().getInt(kFullScreenKey, 0) != 0;
-    if (!opt.headless && (opt.fullScreen || fullScreen)) window->setFullScreen(true);
-    RenderBackend& renderer = window->renderer();
+    if (window && !opt.headless && (opt.fullScreen || fullScreen)) window->setFullScreen(true);
     rt.setTextMeasurer(&renderer);
     rt.setScreenSize(renderer.pixelSize());
 
+    std::unique_ptr<AudioDevice> sound;
     if (!opt.record.empty()) {
-        auto rec = openRecordingAudioDevice(opt.record, 44100, &error);
-        if (!rec) return fail("cannot record: " + error, 1);
-        rt.setAudioDevice(std::move(rec));
+        sound = openRecordingAudioDevice(opt.record, 44100, &error);
+        if (!sound) return fail("cannot record: " + error, 1);
     } else if (!opt.headless) {
-        if (auto speakers = openSpeakerAudioDevice())
-            rt.setAudioDevice(std::move(speakers));
-        else
-            log("sound: no sound device; the game runs silent");
+        sound = openSpeakerAudioDevice();
+        if (!sound) log("sound: no sound device; the game runs silent");
     }
+    echoband::RunStats stats;
+    if (opt.stats) sound = stats.timed(sound ? std::move(sound) : makeSilentAudioDevice());
+    if (sound) rt.setAudioDevice(std::move(sound));
 
     echoband::applySoundPreference(rt);
 
@@ -178,9 +188,9 @@ int main(int argc, char** argv) {
     auto last = std::chrono::steady_clock::now();
     for (;;) {
         RawInput in;
-        bool open = window->pollEvents(in);
+        bool open = window ? window->pollEvents(in) : true;
         if (!open || rt.quitRequested()) break;
-        if (!opt.headless && window->fullScreen() != fullScreen) {
+        if (window && !opt.headless && window->fullScreen() != fullScreen) {
             fullScreen = window->fullScreen();
             rt.preferences().setInt(kFullScreenKey, fullScreen ? 1 : 0);
         }
@@ -195,8 +205,11 @@ int main(int argc, char** argv) {
         feedScript(rt, script, nextScript, scriptTime += dt, in);
         if (opt.autoplay) bot.plan(rt, in);
         if (in.back) rt.guarded(goBack);
+        if (opt.stats)
+            for (const RawPointer& p : in.pointer)
+                if (p.kind == RawPointer::Kind::Down) stats.pointerDown();
         // Headless runs have no one to look away; a window in the background holds the game.
-        if (!opt.headless) {
+        if (window && !opt.headless) {
             pause.set(AppPause::kFocusLost, !window->focused());
             pause.set(AppPause::kMinimised, window->minimised());
         }
@@ -205,6 +218,7 @@ int main(int argc, char** argv) {
             last = std::chrono::steady_clock::now();  // the time away is not a frame
             SDL_Delay(20);  // a minimised window does not wait for the display
         }
+        stats.frameDone();
         rt.render(renderer);
         ++frame;
         if (opt.screenshotEvery > 0 && frame % opt.screenshotEvery == 0) {
@@ -231,5 +245,6 @@ int main(int argc, char** argv) {
         std::cerr << "echoband: recording: " << error << "\n";
         status = 1;
     }
+    if (opt.stats) stats.print(std::cout);
     return status;
 }

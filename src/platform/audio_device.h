@@ -32,6 +32,8 @@ public:
     // what reaches the speakers (or the recording) is scaled.
     virtual void setVolume(float volume) { volume_ = volume; }
     float volume() const { return volume_; }
+    // What the device is, with its sample rate and period where it has them, for --stats.
+    virtual std::string describe() const { return {}; }
     // Finishes a recording (writes the WAV). Safe to call more than once.
     virtual bool finish(std::string* error) {
         (void)error;

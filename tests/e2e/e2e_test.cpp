@@ -184,8 +184,9 @@ TEST(EndToEnd, UiDumpListsControlsInCanvasUnitsAndATapAtItsCentreClicksIt) {
     TempDir dir;
     // A square window: the canvas grows upwards to 1920 x 1920, so canvas and pixels differ.
     std::string dump = dir.path + "/ui.json", wav = dir.path + "/tap.wav";
-    Outcome r = run("--headless --frames 2 --size 800x800 --assets " ECHOBAND_TEST_DATA
-                    " --data-dir " + dir.path + " --dump-ui " + dump);
+    Outcome r =
+        run("--headless --frames 2 --size 800x800 --assets " ECHOBAND_TEST_DATA " --data-dir " +
+            dir.path + " --dump-ui " + dump);
     ASSERT_EQ(r.status, 0) << r.output;
     auto controls = e2e::readUiDump(dump);
     auto button = e2e::findControl(controls, "AudioPlayer.Play");
@@ -202,4 +203,24 @@ TEST(EndToEnd, UiDumpListsControlsInCanvasUnitsAndATapAtItsCentreClicksIt) {
     auto onset = test_support::onsetTime(test_support::readSound(wav), 0, 0.05);
     ASSERT_TRUE(onset);
     EXPECT_NEAR(*onset, 0.5, 0.05);
+}
+
+TEST(EndToEnd, NoDrawRunsTheGameLogicWithoutAWindowAndStatsTimeEachPressToItsSound) {
+    TempDir dir;
+    Outcome r =
+        run("--no-draw --autoplay --scene 1 --level 1 --seed 1 --frames 1200 --stats "
+            "--data-dir " +
+            dir.path);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, ::testing::HasSubstr("frames: 1200 in"));
+    EXPECT_THAT(r.output, ::testing::ContainsRegex("touch to sound: [1-9][0-9]* presses"));
+    // The bot won level 1 as it does with drawing.
+    EXPECT_THAT(r.output, ::testing::ContainsRegex("won level 1 rank [1-3]"));
+    auto save = Assets::Scripts::Utils::loadSaveFile(dir.path + "/sav.sav");
+    ASSERT_EQ(save.outcome, Assets::Scripts::Utils::LoadOutcome::Loaded) << save.error;
+    EXPECT_GE(save.progress.LevelsStars[0], 1);
+
+    Outcome bad = run("--no-draw --screenshot " + dir.path + "/x.png");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_THAT(bad.output, ::testing::HasSubstr("--no-draw draws nothing"));
 }

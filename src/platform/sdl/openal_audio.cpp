@@ -312,6 +312,20 @@ public:
         alListenerf(AL_GAIN, kMasterGain * volume_);
     }
 
+    std::string describe() const override {
+        ALCint rate = 0, refresh = 0;
+        alcGetIntegerv(device_, ALC_FREQUENCY, 1, &rate);
+        alcGetIntegerv(device_, ALC_REFRESH, 1, &refresh);
+        if (recording_)
+            return "OpenAL Soft loopback, " + std::to_string(sampleRate_) +
+                   " Hz, rendered frame by frame into the recording";
+        char text[160];
+        std::snprintf(text, sizeof text, "OpenAL Soft speakers, %d Hz, period %d frames (%.2f ms)",
+                      rate, refresh > 0 ? rate / refresh : 0,
+                      refresh > 0 ? 1000.0 / refresh : 0.0);
+        return text;
+    }
+
     bool finish(std::string* error) override {
         if (!recording_) return true;
         if (!finished_) {

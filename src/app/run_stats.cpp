@@ -1,0 +1,103 @@
+#include "app/run_stats.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+namespace echoband {
+
+using namespace platform;
+
+struct RunStats::Shared {
+    std::optional<Clock::time_point> pending;  // a pointer-down whose sound has not started yet
+    std::vector<double> latencies;
+    std::string device;
+};
+
+namespace {
+
+// Passes everything to the real device and notes when a sound starts.
+class TimedAudioDevice final : public AudioDevice {
+public:
+    TimedAudioDevice(std::unique_ptr<AudioDevice> inner, std::shared_ptr<RunStats::Shared> shared)
+        : inner_(std::move(inner)), shared_(std::move(shared)) {}
+
+    Voice newVoice() override { return inner_->newVoice(); }
+    void releaseVoice(Voice voice) override { inner_->releaseVoice(voice); }
+    void play(Voice voice, const ClipPtr& clip, float pitch) override {
+        started();
+        inner_->play(voice, clip, pitch);
+    }
+    void stop(Voice voice) override { inner_->stop(voice); }
+    bool isPlaying(Voice voice) const override { return inner_->isPlaying(voice); }
+    void playOverlay(const ClipPtr& clip, float pitch) override {
+        started();
+        inner_->playOverlay(clip, pitch);
+    }
+    void advance(double seconds) override { inner_->advance(seconds); }
+    void setPaused(bool paused) override {
+        AudioDevice::setPaused(paused);
+        inner_->setPaused(paused);
+    }
+    void setVolume(float volume) override {
+        AudioDevice::setVolume(volume);
+        inner_->setVolume(volume);
+    }
+    bool finish(std::string* error) override { return inner_->finish(error); }
+    std::string describe() const override { return inner_->describe(); }
+
+private:
+    void started() {
+        if (!shared_->pending) return;
+        shared_->latencies.push_back(
+            std::chrono::duration<double, std::milli>(RunStats::Clock::now() - *shared_->pending)
+                .count());
+        shared_->pending.reset();
+    }
+    std::unique_ptr<AudioDevice> inner_;
+    std::shared_ptr<RunStats::Shared> shared_;
+};
+
+}  // namespace
+
+RunStats::RunStats() : shared_(std::make_shared<Shared>()) {}
+
+std::unique_ptr<AudioDevice> RunStats::timed(std::unique_ptr<AudioDevice> device) {
+    shared_->device = device->describe();
+    return std::make_unique<TimedAudioDevice>(std::move(device), shared_);
+}
+
+void RunStats::pointerDown(Clock::time_point at) {
+    shared_->pending = at;
+}
+
+void RunStats::frameDone() {
+    ++frames_;
+    shared_->pending.reset();
+}
+
+const std::vector<double>& RunStats::touchToSound() const {
+    return shared_->latencies;
+}
+
+void RunStats::print(std::ostream& out) const {
+    double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+    char line[160];
+    std::snprintf(line, sizeof line, "frames: %ld in %.2f s, %.1f frames per second\n", frames_,
+                  seconds, seconds > 0 ? static_cast<double>(frames_) / seconds : 0.0);
+    out << line;
+    out << "sound: " << (shared_->device.empty() ? "silent" : shared_->device) << "\n";
+    std::vector<double> l = shared_->latencies;
+    if (l.empty()) {
+        out << "touch to sound: no pointer-down made a sound\n";
+        return;
+    }
+    std::sort(l.begin(), l.end());
+    std::snprintf(line, sizeof line,
+                  "touch to sound: %zu presses, from the event to the play call median %.3f ms, "
+                  "max %.3f ms\n",
+                  l.size(), l[l.size() / 2], l.back());
+    out << line;
+}
+
+}  // namespace echoband

@@ -1,0 +1,38 @@
+#pragma once
+// What `--stats` prints when the program ends: frames per second, the sound device's period, and
+// the time from a pointer event reaching the program to the play call it causes (touch to sound).
+#include <chrono>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "platform/audio_device.h"
+
+namespace echoband {
+
+class RunStats {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    RunStats();
+    // The device, with every play call timed against the last pointer-down that came in.
+    std::unique_ptr<platform::AudioDevice> timed(std::unique_ptr<platform::AudioDevice> device);
+    // Call when the frame's polled input holds a pointer-down: its sound is measured from now.
+    void pointerDown(Clock::time_point at = Clock::now());
+    // A press that made no sound in its own frame (a drag, a menu button) is not counted.
+    void frameDone();
+
+    // Milliseconds from each pointer-down to the first play call of its frame.
+    const std::vector<double>& touchToSound() const;
+    void print(std::ostream& out) const;
+
+    // What the timed device and these stats share.
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> shared_;
+    long frames_ = 0;
+    Clock::time_point start_ = Clock::now();
+};
+
+}  // namespace echoband

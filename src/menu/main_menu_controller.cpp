@@ -1,0 +1,120 @@
+#include "menu/main_menu_controller.h"
+
+#include <cmath>
+
+#include "freeplay/instruments_getter.h"
+#include "platform/animation.h"
+#include "progress/global_save_load.h"
+
+namespace Assets::Scripts::MainMenu {
+
+using namespace platform;
+using Utils::GlobalSaveLoad;
+using Utils::PlayerProgress;
+
+namespace {
+const Color kLit{0, 1, 0, 1};
+const Color kUnlit{0.212f, 0.251f, 0.278f, 1};
+const Color kLocked{0.5f, 0.5f, 0.5f, 1};
+}  // namespace
+
+void MainMenuController::onStart() {
+    (*Main).component<AnimationController>().Play("MenyIn");
+    _page = &(*Levels).child("Page");
+    _playerProgress =
+        std::make_shared<PlayerProgress>((*GlobalSaveLoad::SaveLoad).LoadPlayerProgress());
+
+    long long total = 0;
+    for (int32_t rank : _playerProgress->LevelsStars) total += rank;
+    if (SceneObject* leds = findByName("LevelsLeds"))
+        leds->component<Text>().text = std::to_string(total);
+    else
+        throw MissingPart("no object \"LevelsLeds\" in the scene");
+
+    _curPage = preferences().getInt("CurrentPage", 0);
+    // A damaged preference file must not open the menu on a page before the first.
+    if (_curPage < 0) _curPage = 0;
+
+    // The menu also runs without a picker (a test scene, or a menu whose picker is not built).
+    if (auto* picker = findOneOf<InstrumentsGetter>())
+        picker->Availables =
+            std::shared_ptr<const Utils::IntList>(_playerProgress, &_playerProgress->LevelsStars);
+    SetPage();
+}
+
+void MainMenuController::SetPage() {
+    SceneObject& page = *_page;
+    const Utils::IntList& stars = _playerProgress->LevelsStars;
+    const int n = stars.Count();
+    const int c = page.childCount();
+    for (int k = 0; k < c; ++k) {
+        SceneObject& button = *page.childAt(k);
+        Button& click = button.component<Button>();
+        click.removeAllClickHandlers();
+        const int i = k + PageSize * _curPage;
+
+        float cycler = 0.2f * static_cast<float>(k);
+        cycler -= std::floor(cycler);
+        button.component<AnimationController>().SetFloat("Cycler", cycler);
+
+        button.childAt(0)->component<Text>().text = std::to_string(i + 1);
+        const float t = static_cast<float>(k + 1) / static_cast<float>(c);
+        button.component<Image>().color = Color{t, 1 - t, 0, 1};
+
+        const int leds = button.childCount();
+        for (int m = 1; m < leds; ++m) button.childAt(m)->component<Image>().color = kLocked;
+        if (i - 1 < n) {
+            const int level = i + 1;
+            click.addClickHandler([this, level] { LoadLevel(level); });
+            for (int m = 1; m < leds; ++m) button.childAt(m)->component<Image>().color = kUnlit;
+            if (i < n)
+                for (int m = 1; m < leds; ++m)
+                    button.childAt(m)->component<Image>().color = m - 1 < stars[i] ? kLit : kUnlit;
+        }
+    }
+}
+
+Sequence MainMenuController::GetPage(bool next) {
+    if (next) {
+        ++_curPage;
+    } else {
+        if (_curPage < 1) co_return;
+        --_curPage;
+    }
+    AnimationController& turn = (*_page).component<AnimationController>();
+    turn.SetTrigger(next ? "GetOut" : "GetIn");
+    const float wait = turn.CurrentClipLength();
+    // With no clip playing there is nothing to wait for: the new page shows at once.
+    if (wait > 0) co_await seconds(wait);
+    SetPage();
+}
+
+void MainMenuController::NextPage() {
+    startSequence(GetPage(true));
+}
+
+void MainMenuController::PreviousPage() {
+    startSequence(GetPage(false));
+}
+
+void MainMenuController::LoadLevel(int i) {
+    preferences().setInt("LevelNumber", i);
+    Runtime::current().loadScene(1);
+}
+
+int MainMenuController::NextLevel(const Utils::IntList& stars) {
+    int n = stars.Count();
+    if (n > 0 && stars[n - 1] == 0) --n;
+    return n + 1;
+}
+
+void MainMenuController::PlayNext() {
+    if (!_playerProgress) return;  // the menu's start did not get as far as loading the record
+    LoadLevel(NextLevel(_playerProgress->LevelsStars));
+}
+
+void MainMenuController::QuitGame() {
+    Runtime::current().quit();
+}
+
+}  // namespace Assets::Scripts::MainMenu

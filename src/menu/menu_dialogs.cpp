@@ -1,0 +1,74 @@
+#include "menu/menu_dialogs.h"
+
+#include "freeplay/instruments_getter.h"
+#include "progress/global_save_load.h"
+
+namespace Assets::Scripts::MainMenu {
+
+using namespace platform;
+
+bool MenuDialogs::Shown(const SceneObject* panel) {
+    if (!panel || !panel->activeInHierarchy()) return false;
+    const GroupFade* fade = panel->tryComponent<GroupFade>();
+    // A panel on its way in counts as shown, so a back press during the fade closes it again.
+    return fade && (fade->alpha > 0 || fade->interactable);
+}
+
+void MenuDialogs::Show(SceneObject* panel, bool on) {
+    if (!panel) return;
+    GroupFade& fade = panel->component<GroupFade>();
+    fade.alpha = on ? 1.f : 0.f;
+    fade.interactable = on;
+    fade.catchesInput = on;
+}
+
+void MenuDialogs::onStart() {
+    Show(QuitQuestion.get(), false);
+    Show(ResetQuestion.get(), false);
+}
+
+void MenuDialogs::AskQuit() {
+    if (Shown(ResetQuestion.get())) return;  // one question at a time
+    Show(QuitQuestion.get(), true);
+}
+
+void MenuDialogs::AskReset() {
+    if (Shown(QuitQuestion.get())) return;
+    Show(ResetQuestion.get(), true);
+}
+
+void MenuDialogs::Cancel() {
+    Show(QuitQuestion.get(), false);
+    Show(ResetQuestion.get(), false);
+}
+
+void MenuDialogs::ConfirmQuit() {
+    Runtime::current().quit();
+}
+
+void MenuDialogs::ConfirmReset() {
+    // A second tap on the same question must not reset again after the menu has come back.
+    if (!Shown(ResetQuestion.get())) return;
+    Show(ResetQuestion.get(), false);
+    (*Utils::GlobalSaveLoad::SaveLoad).DestroySave();
+}
+
+void MenuDialogs::OpenPicker() {
+    if (Shown(QuitQuestion.get()) || Shown(ResetQuestion.get())) return;
+    if (auto* picker = findOneOf<InstrumentsGetter>()) callOperation(*picker, "Appear");
+}
+
+void MenuDialogs::Back() {
+    if (Shown(QuitQuestion.get()) || Shown(ResetQuestion.get())) {
+        Cancel();
+        return;
+    }
+    if (auto* picker = findOneOf<InstrumentsGetter>(); picker && Shown(&picker->object())) {
+        // By name, so the menu still builds and runs against a picker without the operation.
+        callOperation(*picker, "DisAppear");
+        return;
+    }
+    AskQuit();
+}
+
+}  // namespace Assets::Scripts::MainMenu

@@ -1,0 +1,12 @@
+#include "menu/register_menu.h"
+
+#include "menu/main_menu_controller.h"
+#include "menu/menu_dialogs.h"
+
+namespace Assets::Scripts::MainMenu {
+
+void registerMenuComponents() {
+    platform::registerTypes<MainMenuController, MenuDialogs>();
+}
+
+}  // namespace Assets::Scripts::MainMenu
