@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -20,6 +21,8 @@ Options:
                             else ~/.local/share/echoband)
   --scene 0|1|NoGame        start in the menu (0), the level (1) or free play (NoGame)
   --level L                 the level to play when starting in the level scene
+  --instruments I,J,...     with --scene NoGame: open free play with these instrument ids,
+                            as the menu's picker does (ids count from 0)
   --headless                no window and no sound card (offscreen video)
   --frames N                run N frames at a fixed 1/60 s, then quit
   --seed S                  seed of the random verse (a whole number)
@@ -137,6 +140,21 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
             int l = 0;
             if (!v || !number(v, l)) return fail("--level needs a whole number");
             o.level = l;
+        } else if (a == "--instruments") {
+            const char* v = value("");
+            std::string list = v ? v : "";
+            o.instruments.clear();
+            for (size_t at = 0; v && at <= list.size();) {
+                size_t comma = std::min(list.find(',', at), list.size());
+                int id = 0;
+                if (!number(list.substr(at, comma - at).c_str(), id) || id < 0) {
+                    v = nullptr;
+                    break;
+                }
+                o.instruments.push_back(id);
+                at = comma + 1;
+            }
+            if (!v) return fail("--instruments takes instrument ids like 2,0");
         } else if (a == "--frames") {
             const char* v = value("");
             long n = 0;
@@ -172,6 +190,8 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
             return fail("unknown option \"" + std::string(argv[i]) + "\"");
         }
     }
+    if (!o.instruments.empty() && o.scene != "NoGame")
+        return fail("--instruments goes with --scene NoGame");
     if (o.noDraw && (!o.screenshot.empty() || o.screenshotEvery > 0))
         return fail("--no-draw draws nothing to take a screenshot of");
     return o;

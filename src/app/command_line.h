@@ -2,6 +2,7 @@
 // The program's options. A wrong option gets a clear message and exit status 2.
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace echoband {
 
@@ -10,6 +11,7 @@ struct Options {
     std::string assetDir;  // empty: the game's own assets
     std::string scene;     // "0", "1" or "NoGame"; empty: the menu
     std::optional<int> level;
+    std::vector<int> instruments;  // free play's instrument ids, opened through a loader
     bool headless = false;
     std::optional<long> frames;
     std::optional<uint32_t> seed;

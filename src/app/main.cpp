@@ -13,6 +13,7 @@
 #include "app/input_script.h"
 #include "app/run_stats.h"
 #include "app/ui_dump.h"
+#include "freeplay/getter_non_game.h"
 #include "platform/app_pause.h"
 #include "platform/log.h"
 #include "platform/sdl/openal_audio.h"
@@ -175,7 +176,10 @@ int main(int argc, char** argv) {
     } catch (const SceneFileError& e) {
         return fail(std::string("broken game data: ") + e.what(), 1);
     }
-    rt.loadSceneNow(startScene);
+    if (!opt.instruments.empty())
+        Assets::Scripts::MainMenu::GetterNonGame::Open(opt.instruments);  // loads free play
+    else
+        rt.loadSceneNow(startScene);
     rt.layout();
 
     const bool fixedTime =

@@ -1,14 +1,245 @@
 #include "freeplay/instruments_getter.h"
 
+#include <algorithm>
+
+#include "freeplay/canvas_helper.h"
+#include "freeplay/getter_non_game.h"
+#include "platform/log.h"
+
 namespace Assets::Scripts::MainMenu {
 
 using namespace platform;
+
+namespace {
+
+constexpr Vec2 kBlockSize{60, 35};
+constexpr Color kNextSlotTint{0.4f, 0.4f, 0.4f, 0.7f};
+
+// Moves obj so that its pivot lies on a world point, z set to 0.
+void placeAt(SceneObject& obj, Vec2 world) {
+    Vec2 local = obj.parent() ? obj.parent()->worldMatrix().inverse().apply(world) : world;
+    obj.setLocalPosition({local.x, local.y, 0});
+}
+
+}  // namespace
 
 long long InstrumentsGetter::LedTotal() const {
     long long total = 0;
     if (Availables)
         for (int32_t rank : *Availables) total += rank;
     return total;
+}
+
+void InstrumentsGetter::onStart() {
+    _myTransform = &object();
+    _canvasGroup = &object().component<GroupFade>();
+    _lock = &object().child("Locked");
+    _counter = &object().child("Cntr");
+    _instrumentsPrefabs.clear();
+    for (auto& child : object().children())
+        if (child->tryComponent<GroupFade>()) _instrumentsPrefabs.emplace_back(child.get());
+    for (auto& t : _instrumentsPrefabs) t->component<GroupFade>().alpha = 0;
+    ShowInstrument();
+}
+
+SceneObject& InstrumentsGetter::ShownTemplate() const {
+    if (_curInstrument < 0 || _curInstrument >= static_cast<int>(_instrumentsPrefabs.size()))
+        throw MissingPart(object().path() + ": no instrument template " +
+                          std::to_string(_curInstrument));
+    return *_instrumentsPrefabs[static_cast<size_t>(_curInstrument)];
+}
+
+void InstrumentsGetter::ShowInstrument() {
+    for (auto& t : _instrumentsPrefabs) t->component<GroupFade>().alpha = 0;
+    SceneObject& shown = ShownTemplate();
+    shown.component<GroupFade>().alpha = 1;
+    const long long needed = static_cast<long long>(_curInstrument) * InstrumentsMultiplier;
+    _locked = LedTotal() < needed;
+    SceneObject& lock = *_lock;
+    lock.setActive(_locked);
+    lock.setSize({shown.size().x + 40, lock.size().y});
+    lock.child("Text").component<Text>().text =
+        std::to_string(needed - LedTotal()) + " leds needed";
+}
+
+void InstrumentsGetter::Right() {
+    if (_curInstrument < static_cast<int>(_instrumentsPrefabs.size()) - 1) {
+        ++_curInstrument;
+        ShowInstrument();
+    }
+}
+
+void InstrumentsGetter::Left() {
+    if (_curInstrument > 0) {
+        --_curInstrument;
+        ShowInstrument();
+    }
+}
+
+void InstrumentsGetter::Message(const std::string& msg) {
+    requireOneOf<CanvasHelper>().RecieveMassage(msg);
+}
+
+void InstrumentsGetter::AddInstrument() {
+    if (_handedOver) return;
+    const long long needed = static_cast<long long>(_curInstrument) * InstrumentsMultiplier;
+    if (LedTotal() >= needed)
+        startSequence(AddCurrentInstrument());
+    else
+        Message("You need " + std::to_string(needed - LedTotal()) + " more leds.");
+}
+
+Sequence InstrumentsGetter::AddCurrentInstrument() {
+    SceneObject& row = *_counter;
+    const int S = row.childCount() - 1;
+    if (S < 1) co_return;  // no slot row yet: the picker is used before its first Appear
+    auto empty = std::find(Instruments.begin(), Instruments.end(), -1);
+    const int slot =
+        empty != Instruments.end() ? static_cast<int>(empty - Instruments.begin()) : _cntr % S;
+    if (slot >= static_cast<int>(Instruments.size())) co_return;
+    _cntr = slot;
+
+    SceneObject& shownTemplate = ShownTemplate();
+    SceneObject& made = Runtime::current().instantiate(shownTemplate, shownTemplate.parent(), true);
+    Ref<SceneObject> copy = &made;
+    Ref<SceneObject> block = row.childAt(slot);
+    if (block->childCount() > 0) startSequence(DestroyChild(slot));
+    made.setParent(block.get(), true);
+    made.component<GroupFade>().catchesInput = false;
+    Instruments[static_cast<size_t>(slot)] = _curInstrument;
+    _cntr = slot + 1;
+    const Vec2 size = made.size();
+    const float s = 0.9f * std::min(kBlockSize.x / size.x, kBlockSize.y / size.y);
+    float timer = 0;
+    do {
+        SceneObject* c = copy.get();
+        SceneObject* b = block.get();
+        if (!c || !b) co_return;
+        timer += frameTime();
+        c->setLocalScale(lerp(c->localScale(), Vec3{s, s, s}, timer));
+        // The flight starts from whichever template is shown now, so paging moves its start.
+        const Vec2 from = ShownTemplate().worldPosition().xy();
+        placeAt(*c, lerp(from, b->worldPosition().xy(), timer));
+        co_await nextFrame();
+    } while (timer < 1);
+}
+
+void InstrumentsGetter::RemoveInstrument(int id) {
+    if (_handedOver) return;
+    if (id < 0 || id >= static_cast<int>(Instruments.size())) return;
+    SceneObject* block = _counter->childAt(id);
+    if (block->childCount() > 0) startSequence(DestroyChild(id));
+}
+
+Sequence InstrumentsGetter::DestroyChild(int id) {
+    Ref<SceneObject> leaving = _counter->childAt(id)->childAt(0);
+    const Vec2 p0 = leaving->worldPosition().xy();
+    leaving->setParent(_counter->parent(), true);
+    float timer = 0;
+    if (id >= 0 && id < static_cast<int>(Instruments.size()))
+        Instruments[static_cast<size_t>(id)] = -1;
+    for (;;) {
+        SceneObject* c = leaving.get();
+        if (!c) co_return;
+        if (timer >= 1) {
+            Runtime::current().destroy(*c);
+            co_return;
+        }
+        timer += frameTime();
+        c->setLocalScale(lerp(c->localScale(), c->localScale() * 0.9f, timer));
+        placeAt(*c, lerp(p0, c->localToWorld({0, 400}), timer));
+        co_await nextFrame();
+    }
+}
+
+void InstrumentsGetter::SetCounter() {
+    const long long q = LedTotal() / SlotMultiplier;
+    SceneObject& row = *_counter;
+    for (long long k = 0; k <= q + 1; ++k) {
+        SceneObject& block = Runtime::current().createObject("Image");
+        block.addComponent<Image>().sprite = Block;
+        block.setSize(kBlockSize);
+        block.setParent(&row, false);
+        if (k <= q) {
+            Ref<InstrumentsGetter> self = this;
+            const int slot = static_cast<int>(k);
+            block.addComponent<PointerHook>().add(PointerHook::Event::PointerDown, [self, slot] {
+                if (InstrumentsGetter* g = self.get()) g->RemoveInstrument(slot);
+            });
+        } else {
+            SetLastImage(block, static_cast<int>(q + 1));
+        }
+    }
+    _cntrSet = true;
+    for (int i = 0; i < row.childCount() - 1; ++i) Instruments.push_back(-1);
+}
+
+void InstrumentsGetter::SetLastImage(SceneObject& block, int i) {
+    SceneObject& lock = *_lock;
+    block.component<Image>().color = kNextSlotTint;
+
+    SceneObject& label = Runtime::current().createObject("Text");
+    label.setParent(&block, false);
+    Text& text = label.addComponent<Text>();
+    text.text = " " + std::to_string(static_cast<long long>(i) * SlotMultiplier - LedTotal());
+    text.bold = lock.childAt(0)->component<Text>().bold;
+    text.fontSize = 21;
+    text.alignment = TextAlign::MiddleCenter;
+    text.color = kLit;
+    label.transform().pivot = {1, 0.5f};
+    label.setAnchoredPosition({0, 0});
+    label.setSize(text.preferredSize());
+
+    SceneObject& led = Runtime::current().createObject("Led");
+    led.setParent(&block, false);
+    Image& icon = led.addComponent<Image>();
+    icon.sprite = lock.childAt(1)->component<Image>().sprite;
+    icon.color = kLit;
+    led.setSize({25, 25});
+    led.transform().pivot = {0, 0.5f};
+    led.setAnchoredPosition({0, 0});
+}
+
+void InstrumentsGetter::Appear() {
+    if (!_cntrSet) SetCounter();
+    stopAllSequences();
+    startSequence(ChangeAppearance(true));
+}
+
+void InstrumentsGetter::DisAppear() {
+    stopAllSequences();
+    startSequence(ChangeAppearance(false));
+}
+
+Sequence InstrumentsGetter::ChangeAppearance(bool b) {
+    for (;;) {
+        GroupFade& group = *_canvasGroup;
+        if (b && group.alpha < 1) {
+            group.alpha = std::min(1.f, group.alpha + 3 * frameTime());
+        } else if (!b && group.alpha > 0) {
+            group.alpha = std::max(0.f, group.alpha - 3 * frameTime());
+        } else {
+            group.interactable = b;
+            group.catchesInput = b;
+            co_return;
+        }
+        co_await nextFrame();
+    }
+}
+
+void InstrumentsGetter::OpenNonGame() {
+    if (std::none_of(Instruments.begin(), Instruments.end(), [](int id) { return id >= 0; })) {
+        Message("Add at least one instrument.");
+        return;
+    }
+    // A loader still loading already carries the row; a second one would build it twice.
+    if (findOneOf<GetterNonGame>()) {
+        log("free play: already opening; the second request is ignored");
+        return;
+    }
+    std::erase_if(Instruments, [](int id) { return id < 0; });
+    _handedOver = true;
+    GetterNonGame::Open(Instruments);
 }
 
 }  // namespace Assets::Scripts::MainMenu

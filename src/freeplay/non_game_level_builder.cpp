@@ -1,0 +1,79 @@
+#include "freeplay/non_game_level_builder.h"
+
+#include <charconv>
+
+#include "freeplay/play_note_non_game.h"
+#include "platform/log.h"
+
+namespace Assets::Scripts::InGameMechanics {
+
+using namespace platform;
+
+namespace {
+
+// A float in its shortest decimal form ("800", "1.3875").
+std::string shortest(float v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+std::string NonGameLevelBuilder::WidthLine(int W, float R) {
+    return std::to_string(W) + "  " + shortest(R) + " => " + shortest(static_cast<float>(W) / R);
+}
+
+void NonGameLevelBuilder::Initialize() {
+    std::vector<SceneObject*> containers = findAllWithTag("Contenter");
+    if (containers.empty()) throw MissingPart("no object tagged \"Contenter\"");
+    _contenter = containers[0];
+
+    // Every copy exists before any is attached. An id without a template is left out with a log
+    // line, so one bad id does not cost the player the rest of the row.
+    _instruments.clear();
+    int W = 0;
+    for (int id : InstrumentsWanted) {
+        if (id < 0 || id >= static_cast<int>(Prefabs.size()) || !Prefabs[id]) {
+            log("free play: no instrument template " + std::to_string(id) + " (there are " +
+                std::to_string(Prefabs.size()) + "); left out");
+            continue;
+        }
+        const int j = static_cast<int>(_instruments.size());
+        SceneObject& copy = Runtime::current().instantiate(*Prefabs[id]);
+        _instruments.emplace_back(&copy);
+        W += static_cast<int>(copy.size().x) + 10 * j;
+    }
+    const int n = static_cast<int>(_instruments.size());
+
+    const float R = _contenter->root().size().x;
+    log(WidthLine(W, R));
+    if (static_cast<float>(W) / R > 1.651f) {
+        if (containers.size() < 2)
+            throw MissingPart("a wide row needs two objects tagged \"Contenter\"");
+        _contenter = containers[1];
+    }
+    if (static_cast<float>(W) > R && _contenter->name() == "ContentOut") {
+        const float s = R / static_cast<float>(W);
+        _contenter->setLocalScale({s, s, s});
+    }
+
+    for (int j = 0; j < n; ++j) {
+        SceneObject& instrument = *_instruments[j];
+        instrument.setParent(_contenter.get(), false);
+        instrument.setLocalPosition({0, 0, 0});
+        instrument.setLocalScale({1, 1, 1});
+        GroupFade& fade = instrument.component<GroupFade>();
+        fade.alpha = 1;
+        fade.interactable = true;
+        PlayNoteNonGame& play = instrument.component<PlayNoteNonGame>();
+        play.Id = j - n / 2;
+        play.Initialize();
+    }
+}
+
+void NonGameLevelBuilder::MainMenu() {
+    Runtime::current().loadScene(0);
+}
+
+}  // namespace Assets::Scripts::InGameMechanics

@@ -1,0 +1,41 @@
+#pragma once
+// The free-play builder: one instrument per wanted id from its own templates, placed in the
+// container that the row's width calls for and prepared to play. It waits for the loader.
+#include <string>
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace Assets::Scripts::InGameMechanics {
+
+class NonGameLevelBuilder : public platform::Component {
+public:
+    // The free-play instrument templates; an instrument id indexes this list.
+    std::vector<platform::Ref<platform::SceneObject>> Prefabs;
+    // The ids to build, in order; set by the loader.
+    std::vector<int> InstrumentsWanted;
+
+    std::vector<platform::Ref<platform::SceneObject>> _instruments;
+    platform::Ref<platform::SceneObject> _contenter;
+
+    // Builds the row once; called by the loader when "NoGame" is loaded.
+    void Initialize();
+    // Loads the menu (scene 0).
+    void MainMenu();
+
+    // The build's debug line: W, two blanks, R, " => " and W / R.
+    static std::string WidthLine(int W, float R);
+
+    static void describe(auto& d) {
+        d.name("NonGameLevelBuilder");
+        ECHO_FIELD(d, Prefabs);
+        // Handed over by the loader, or made by the build.
+        ECHO_STATE(d, InstrumentsWanted);
+        ECHO_STATE(d, _instruments);
+        ECHO_STATE(d, _contenter);
+        ECHO_OPERATION(d, Initialize);
+        ECHO_OPERATION(d, MainMenu);
+    }
+};
+
+}  // namespace Assets::Scripts::InGameMechanics
