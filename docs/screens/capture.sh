@@ -22,5 +22,25 @@ for size in 1280x720 2560x1080 720x1280 320x200; do
     shot level-200 --scene 1 --level 200 --frames 200
     shot level-end --scene 1 --level 1 --autoplay --frames 420
     shot level-pause --scene 1 --level 1 --script "$data/pause.script" --frames 300
-    shot freeplay --scene NoGame --frames 120
+    # The picker opens from the menu's Free play button, found through the UI dump at this size.
+    rm -rf "$data/run"
+    "$bin" --headless --size "$size" --data-dir "$data/run" --frames 60 --dump-ui "$data/ui.json"
+    python3 -c 'import json,sys
+for c in json.load(open(sys.argv[1])):
+    if "MenuDialogs.OpenPicker" in c.get("calls", []):
+        x, y, w, h = c["rect"]; print("1.5 tap", x + w / 2, y + h / 2)' "$data/ui.json" \
+        >"$data/picker.script"
+    shot menu-picker --frames 150 --script "$data/picker.script"
+    # Free play with one instrument: Add, then Play, on the open picker.
+    rm -rf "$data/run"
+    "$bin" --headless --size "$size" --data-dir "$data/run" --frames 150 \
+        --script "$data/picker.script" --dump-ui "$data/ui.json"
+    python3 -c 'import json,sys
+at = {}
+for c in json.load(open(sys.argv[1])):
+    for call in c.get("calls", []):
+        x, y, w, h = c["rect"]; at.setdefault(call, (x + w / 2, y + h / 2))
+print("2.8 tap %f %f" % at["InstrumentsGetter.AddInstrument"])
+print("3.6 tap %f %f" % at["InstrumentsGetter.OpenNonGame"])' "$data/ui.json" >>"$data/picker.script"
+    shot freeplay --frames 330 --script "$data/picker.script"
 done
