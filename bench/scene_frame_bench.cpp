@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/game.h"
+#include "freeplay/getter_non_game.h"
 #include "level/level_displays.h"
 #include "platform/render_backend.h"
 #include "platform/stage.h"
@@ -46,6 +47,17 @@ void MenuFrame(benchmark::State& state) {
     state.counters["budget_120Hz_us"] = 8333;
 }
 BENCHMARK(MenuFrame)->Unit(benchmark::kMicrosecond);
+
+void FreePlayFourInstruments(benchmark::State& state) {
+    Game g(1);
+    g.stage->loadScene(0);
+    // Opened as the picker opens it: a loader carries the ids across the scene change.
+    Assets::Scripts::MainMenu::GetterNonGame::Open({0, 1, 2, 3});
+    g.stage->runFor(1);
+    for (auto _ : state) g.frame();
+    state.counters["budget_120Hz_us"] = 8333;
+}
+BENCHMARK(FreePlayFourInstruments)->Unit(benchmark::kMicrosecond);
 
 // The level's two phases are measured apart: each restarts the level (outside the timing) when
 // the phase it measures is over, so no iteration measures a finished level.

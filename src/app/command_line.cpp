@@ -42,6 +42,9 @@ Options:
   --print-save FILE         print the progress record in FILE as JSON and exit
   --dump-ui FILE.json       after the last frame, write every active object with a button
                             or a text (path, rectangle in canvas units, text, click calls)
+  --ads none|stand-in       the ad network: none (the default: no ads are shown) or a stand-in
+                            that draws test ads, for tests and demonstrations
+  --ad-load SECONDS|fail    the stand-in's loads complete after SECONDS (default 1) or fail
   --fullscreen              start in full screen (F11 switches; the choice is remembered)
   -h, --help                this text
   --version                 the program's version
@@ -176,6 +179,21 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
                 return fail("--screenshot-every needs a folder after the number of frames");
             o.screenshotEvery = n;
             o.screenshotDir = dir;
+        } else if (a == "--ads") {
+            const char* v = value("");
+            o.ads = v ? v : "";
+            if (o.ads != "none" && o.ads != "stand-in")
+                return fail("--ads takes none or stand-in, not \"" + o.ads + "\"");
+        } else if (a == "--ad-load") {
+            const char* v = value("");
+            std::string s = v ? v : "";
+            float seconds = 0;
+            if (s == "fail")
+                o.adLoadFail = true;
+            else if (number(s.c_str(), seconds) && seconds >= 0 && seconds <= 3600)
+                o.adLoadSeconds = seconds;
+            else
+                return fail("--ad-load takes a number of seconds (0 to 3600) or fail");
         } else if (a == "--size") {
             const char* v = value("");
             std::string s = v ? v : "";

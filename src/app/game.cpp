@@ -1,5 +1,6 @@
 #include "app/game.h"
 
+#include "ads/register_ads.h"
 #include "freeplay/register_freeplay.h"
 #include "level/register_level.h"
 #include "menu/register_menu.h"
@@ -17,6 +18,7 @@ void registerGameComponents() {
     Assets::Scripts::InGameMechanics::registerLevelComponents();
     Assets::Scripts::MainMenu::registerMenuComponents();
     Assets::Scripts::MainMenu::registerFreePlayComponents();
+    ads::registerAdsComponents();
     registerPlayerComponents();
 }
 

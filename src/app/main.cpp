@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "ads/register_ads.h"
 #include "app/autoplay.h"
 #include "app/command_line.h"
 #include "app/game.h"
@@ -114,6 +115,8 @@ int main(int argc, char** argv) {
     }
 
     echoband::registerGameComponents();
+    if (!ads::chooseAdNetworkByName(opt.ads, {opt.adLoadSeconds, opt.adLoadFail}, &error))
+        return fail(error, 2);
     RuntimeOptions ro;
     ro.scenes = echoband::gameScenes();
     ro.dataDir = opt.dataDir;

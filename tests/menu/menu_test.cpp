@@ -357,6 +357,11 @@ TEST_F(Menu, TheShippedMenuTurnsItsPageWithARealClipAndOpensAtTheStoredPage) {
     EXPECT_LT(wait, 1.0f);
     stage->runFor(wait + 0.05f);
     EXPECT_EQ(labels(), numbers(33, 48));
+    // The menu's ad controller writes its own lines (tests/ads checks them); nothing else is
+    // logged.
+    std::erase_if(lines, [](const std::string& l) {
+        return l.rfind("ads: ", 0) == 0 || l == "Getting Banner";
+    });
     EXPECT_THAT(lines, ::testing::IsEmpty());
 }
 
