@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -51,6 +52,12 @@ std::optional<std::vector<ScriptAction>> parseScript(const std::string& text, st
 }
 
 std::optional<std::vector<ScriptAction>> loadScript(const std::string& path, std::string* error) {
+    // A directory opens as a stream that reads nothing, which would pass for an empty script.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        *error = "cannot open " + path + ": it is a directory";
+        return std::nullopt;
+    }
     std::ifstream f(path);
     if (!f) {
         *error = "cannot open " + path;

@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
         // Every shipped file must load; the game does not start with a broken one.
         SceneBuilder check(rt.assets());
         for (auto& s : rt.sceneList()) check.buildScene(s.file);
-    } catch (const SceneFileError& e) {
+    } catch (const std::exception& e) {
         return fail(std::string("broken game data: ") + e.what(), 1);
     }
     if (!opt.instruments.empty())
@@ -194,6 +194,8 @@ int main(int argc, char** argv) {
     long frame = 0;
     auto last = std::chrono::steady_clock::now();
     for (;;) {
+        // A tap starts here: the window turns SDL's mouse and touch events into RawInput, and the
+        // frame's first pass (PointerInput::dispatch, input.cpp) finds what it hit.
         RawInput in;
         bool open = window ? window->pollEvents(in) : true;
         if (!open || rt.quitRequested()) break;

@@ -15,7 +15,7 @@ void InstrumentSnap::onStart() {
     _contenter = Instruments[0]->object().parent();
     _dists.assign(Instruments.size(), 0.f);
     _realDists.assign(Instruments.size(), 0.f);
-    invoke("GetDists", 0.2f);
+    invoke(&InstrumentSnap::GetDists, 0.2f);
 }
 
 void InstrumentSnap::GetDists() {
@@ -71,7 +71,7 @@ Sequence InstrumentSnap::PlayWithFocus() {
 void InstrumentSnap::Disable(float instrumentsWidth) {
     _scroll = false;
     _instrumentsWidth = instrumentsWidth;
-    invoke("CenterContent", 0.2f);
+    invoke(&InstrumentSnap::CenterContent, 0.2f);
 }
 
 void InstrumentSnap::CenterContent() {

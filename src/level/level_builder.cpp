@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "level/instrument_snap.h"
+#include "level/play_verse.h"
+#include "platform/log.h"
 
 namespace Assets::Scripts::InGameMechanics {
 
@@ -10,14 +12,17 @@ using namespace platform;
 using Utils::InstrumentSnap;
 
 int LevelBuilder::TemplateIndex(int L, int k, int C) {
-    int i = (1 + 3 * k + L) % C;
+    int i = static_cast<int>((1 + 3 * static_cast<long long>(k) + L) % C);
     if (4 * C <= L && L < 8 * C) i = i % 4;  // these levels draw only on the first four templates
     return i;
 }
 
 void LevelBuilder::onCreate() {
-    int L = preferences().getInt("LevelNumber", 1);
-    if (L < 1) L = 1;
+    const int stored = preferences().getInt("LevelNumber", 1);
+    const int L = PlayVerse::StoredLevel();
+    if (stored > L)
+        log("level " + std::to_string(stored) + " is beyond the largest level; playing level " +
+            std::to_string(L));
     LevelNumber = L;
     const int C = static_cast<int>(Prefabs.size());
     if (C == 0)

@@ -13,42 +13,37 @@ void Indicator::Initialize(int instrumentsCount) {
     _myBg = _myTransform->childAt(0);
     _insts = instrumentsCount;
     _indicators.assign(static_cast<size_t>(std::max(0, instrumentsCount)), nullptr);
-    _litEarly.assign(_indicators.size(), false);
     startSequence(Init());
 }
 
 Sequence Indicator::Init() {
+    // The lamp and the row may be destroyed while a lamp grows: hold them as checked handles.
+    Ref<SceneObject> row = _myTransform;
     for (int i = 0; i < _insts; ++i) {
         if (!Dont) throw MissingPart(object().path() + ": the lamp row has no lamp template");
-        SceneObject& lamp = Runtime::current().instantiate(*Dont, _myTransform, false);
-        lamp.moveFirst();
+        Ref<SceneObject> lamp = &Runtime::current().instantiate(*Dont, &*row, false);
+        lamp->moveFirst();
         if (SceneObject* bg = _myBg.get()) bg->moveFirst();
-        Image& image = lamp.component<Image>();
+        Ref<Image> image = &lamp->component<Image>();
         float p = 0;
         do {
             p = p + (1.1f - p) * std::min(1.f, 3 * frameTime());
-            lamp.setLocalScale({p, p, p});
-            image.color = {1, 1, 1, p};
-            _myTransform->setSize({20.f * i + 50.f * (i + p), 50});
+            lamp->setLocalScale({p, p, p});
+            image->color = {1, 1, 1, p};
+            row->setSize({20.f * i + 50.f * (i + p), 50});
             co_await nextFrame();
         } while (p < 1);
-        _indicators[i] = &image;
-        if (_litEarly[i]) light(i);
+        _indicators[i] = image;
     }
-}
-
-void Indicator::light(int id) {
-    if (Sprites.size() < 2) throw MissingPart(object().path() + ": the lamp row needs two sprites");
-    _indicators[id]->sprite = Sprites[1];
 }
 
 void Indicator::Succed(int id) {
     if (id < 0 || id >= static_cast<int>(_indicators.size()))
         throw MissingPart(object().path() + ": no lamp " + std::to_string(id));
-    if (_indicators[id])
-        light(id);
-    else
-        _litEarly[id] = true;  // it lights as soon as it has grown
+    if (!_indicators[id])
+        throw MissingPart(object().path() + ": lamp " + std::to_string(id) + " has not grown yet");
+    if (Sprites.size() < 2) throw MissingPart(object().path() + ": the lamp row needs two sprites");
+    _indicators[id]->sprite = Sprites[1];
 }
 
 // ---- Signal

@@ -27,6 +27,7 @@ public:
 
     void Initialize(int instrumentsCount);
     Sequence Init();
+    // Lights lamp id; a lamp that has not finished growing is a missing part.
     void Succed(int id);
 
     static void describe(auto& d) {
@@ -37,13 +38,7 @@ public:
         ECHO_STATE(d, _myTransform);
         ECHO_STATE(d, _myBg);
         ECHO_STATE(d, _insts);
-        ECHO_STATE(d, _litEarly);
     }
-
-private:
-    // Lamps asked to light before they finished growing; they light once grown.
-    std::vector<bool> _litEarly;
-    void light(int id);
 };
 
 // The signal: fades in and spins while the verse is demonstrated, fades out after.

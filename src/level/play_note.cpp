@@ -18,6 +18,8 @@ void PlayNote::onStart() {
     std::sort(Buttons.begin(), Buttons.end(), [](const Ref<Button>& a, const Ref<Button>& b) {
         return a->object().anchoredPosition().x < b->object().anchoredPosition().x;
     });
+    // The last hop of a tap: the key's pointer hook calls this handler, which plays the note
+    // (PlayThisNote, then AudioPlayer::play and the audio device) and follows the phrase.
     for (size_t k = 0; k < Buttons.size(); ++k) {
         Ref<PlayNote> self = this;
         int note = static_cast<int>(k);
@@ -46,6 +48,8 @@ void PlayNote::PlayThisNote(int id) {
 
 void PlayNote::Progresser(int id) {
     const int K = static_cast<int>(Presses->size());
+    // Before the verse is drawn the pad has no phrase, and a press there completes nothing.
+    if (K == 0) return;
     if (ProgresserIterator > K - 1)
         ProgresserIterator = 0;
     else
@@ -53,7 +57,7 @@ void PlayNote::Progresser(int id) {
     if (ProgresserIterator >= 1 && (*Presses)[static_cast<size_t>(ProgresserIterator - 1)] != id)
         ProgresserIterator = 0;
     _sequence = ProgresserIterator == K;
-    if (_sequence) invoke("CheckCorrection", 0.13f);
+    if (_sequence) invoke(&PlayNote::CheckCorrection, 0.13f);
 }
 
 void PlayNote::CheckCorrection() {
@@ -67,7 +71,7 @@ void PlayNote::CheckCorrection() {
     Image& lamp = *_blib;
     _blibColor = lamp.color;
     lamp.color = _sequence ? kLit : kRed;
-    if (!_sequence) invoke("ResetBlib", 0.5f);
+    if (!_sequence) invoke(&PlayNote::ResetBlib, 0.5f);
 }
 
 void PlayNote::ResetBlib() {

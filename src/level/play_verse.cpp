@@ -16,17 +16,18 @@ using Utils::Signal;
 using Utils::TimeRank;
 
 int PlayVerse::StoredLevel() {
-    return std::max(1, preferences().getInt("LevelNumber", 1));
+    return std::clamp(preferences().getInt("LevelNumber", 1), 1, MaxLevel);
 }
 
 float PlayVerse::TimeDelta(int L) {
-    const int r = (L - 1) % 16;
+    const long long r = (static_cast<long long>(L) - 1) % 16;
     return 1.f - static_cast<float>(r) / 24.f;
 }
 
 int PlayVerse::NotesPerInstrument(int L, int N) {
-    const int a = (L + 12) / 14;
-    const int b = (L + 15) / 16;  // L / 16 rounded up, for L >= 1
+    // In 64 bits, so that no level number can overflow the sum.
+    const long long a = (static_cast<long long>(L) + 12) / 14;
+    const long long b = (static_cast<long long>(L) + 15) / 16;  // L / 16 rounded up, for L >= 1
     int m = static_cast<int>(std::ceil(static_cast<float>(a + b) / static_cast<float>(N)));
     if (m == 1) m = 2;
     return m;
@@ -75,24 +76,26 @@ void PlayVerse::Stop() {
 }
 
 Sequence PlayVerse::PlayInstruments() {
-    InstrumentSnap& strip = requireOneOf<InstrumentSnap>();
-    Signal& signal = requireOneOf<Signal>();
-    signal.StartSignal();
-    for (auto& pad : strip.Instruments) pad->object().component<GroupFade>().catchesInput = false;
-    strip.FocusInstrument();
+    // Across every wait the strip, the signal and the pads are held as checked handles: any of
+    // them may be destroyed meanwhile, and following an empty one ends this sequence with a log.
+    Ref<InstrumentSnap> strip = &requireOneOf<InstrumentSnap>();
+    Ref<Signal> signal = &requireOneOf<Signal>();
+    signal->StartSignal();
+    for (auto& pad : strip->Instruments) pad->object().component<GroupFade>().catchesInput = false;
+    strip->FocusInstrument();
     const int N = static_cast<int>(Instruments.size());
     for (int i = 0; i < N && _playing; ++i) {
         if (std::find(Succeeded.begin(), Succeeded.end(), i) != Succeeded.end()) continue;
-        strip.HeldInstrument = i;
-        strip.FocusInstrument();
+        strip->HeldInstrument = i;
+        strip->FocusInstrument();
         co_await seconds(1.f);
-        PlayNote& pad = *Instruments[i];
-        const std::vector<int>& notes = *InstrumentNotes.at(static_cast<size_t>(i));
-        for (size_t j = 0; j < notes.size(); ++j) {
-            SceneObject& key = pad.Buttons.at(static_cast<size_t>(notes[j]))->object();
+        Ref<PlayNote> pad = Instruments[static_cast<size_t>(i)];
+        const std::shared_ptr<std::vector<int>> notes = InstrumentNotes.at(static_cast<size_t>(i));
+        for (size_t j = 0; j < notes->size(); ++j) {
+            SceneObject& key = pad->Buttons.at(static_cast<size_t>((*notes)[j]))->object();
             PointerInput::sendPointerDown(key);
             PointerInput::sendSubmit(key);
-            pad.ProgresserIterator = 0;
+            pad->ProgresserIterator = 0;
             co_await seconds(_timeDelta);
             if (!_playing) break;
         }
@@ -104,17 +107,20 @@ Sequence PlayVerse::PlayInstruments() {
     };
     firstNamed("Stop").object().component<Image>().setEnabled(false);
     firstNamed("Play").object().component<Image>().setEnabled(true);
-    signal.StopSignal();
+    signal->StopSignal();
     requireOneOf<TimeRank>().Init();
-    for (auto& pad : strip.Instruments) pad->object().component<GroupFade>().catchesInput = true;
-    strip.StopFocus();
+    for (auto& pad : strip->Instruments) pad->object().component<GroupFade>().catchesInput = true;
+    strip->StopFocus();
 }
 
 void PlayVerse::AddSucceeded(int id) {
     // Each pad counts once toward the win: repeating a pad that is already right adds nothing.
     if (std::find(Succeeded.begin(), Succeeded.end(), id) != Succeeded.end()) return;
-    Succeeded.push_back(id);
+    // No report counts before the verse is drawn, nor one whose lamp cannot light yet: a lamp that
+    // failed to light would leave the pad counted but dark, and the level could not be won.
+    if (id < 0 || id >= static_cast<int>(Instruments.size())) return;
     _indicator->Succed(id);
+    Succeeded.push_back(id);
     if (Succeeded.size() >= Instruments.size()) {
         TimeRank& timeRank = requireOneOf<TimeRank>();
         timeRank.stopAllSequences();
@@ -126,11 +132,11 @@ void PlayVerse::AddSucceeded(int id) {
 Sequence PlayVerse::Win() {
     co_await nextFrame();
     co_await nextFrame();
-    AudioPlayer& audio = findWithTag("SoundCtrl").component<AudioPlayer>();
-    audio.clip = Won;
-    audio.pitch = 1;
-    audio.playOverlay(Won);
-    audio.play();
+    Ref<AudioPlayer> audio = &findWithTag("SoundCtrl").component<AudioPlayer>();
+    audio->clip = Won;
+    audio->pitch = 1;
+    audio->playOverlay(Won);
+    audio->play();
 
     const int L = StoredLevel();
     Utils::IntList& stars = _playerProgress.LevelsStars;
@@ -147,13 +153,15 @@ Sequence PlayVerse::Win() {
     SceneObject& rank = end.child("Rank");
     for (int k = 0; k < rank.childCount(); ++k)
         rank.childAt(k)->component<Image>().color = k < _rank ? kLit : kUnlit;
-    GroupFade& fade = end.component<GroupFade>();
-    while (fade.alpha < 1) {
-        fade.alpha += frameTime();
+    Ref<GroupFade> fade = &end.component<GroupFade>();
+    while (fade->alpha < 1) {
+        fade->alpha += frameTime();
         co_await nextFrame();
     }
     co_await seconds(0.1f);
-    co_await until([&audio] { return !audio.isPlaying(); });
+    // Named before the wait: a capturing lambda written inside the co_await is miscompiled.
+    auto quiet = [audio] { return !audio || !audio->isPlaying(); };
+    co_await until(quiet);
 }
 
 }  // namespace Assets::Scripts::InGameMechanics

@@ -30,7 +30,10 @@ public:
     void Stop();
     void AddSucceeded(int id);
 
-    // The level number as the level plays it: the stored one, never below 1.
+    // The largest level the game plays: its demonstration still ends within two minutes. A larger
+    // stored number plays this level.
+    static constexpr int MaxLevel = 999;
+    // The level number as the level plays it: the stored one, from 1 to MaxLevel.
     static int StoredLevel();
     // Notes per instrument for level L and N instruments, and the demonstration's note interval.
     static int NotesPerInstrument(int L, int N);

@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
+
+#include "platform/log.h"
 
 namespace platform {
 
@@ -29,7 +34,55 @@ std::string resolveDataDir(const std::string& commandLineValue) {
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     std::error_code ec;
     fs::create_directories(dir, ec);
+    if (ec || !fs::is_directory(dir))
+        log("data directory " + dir + " cannot be created: " +
+            (ec ? ec.message() : std::string("a file of that name is in the way")) +
+            "; progress and preferences will not be saved");
+    else
+        removeStaleTemporaries(dir);
     return dir;
+}
+
+int createTemporaryBeside(const std::string& path, std::string* tmpName, std::string* error) {
+    std::string name = path + ".tmp." + std::to_string(::getpid()) + "-XXXXXX";
+    std::vector<char> buf(name.begin(), name.end());
+    buf.push_back('\0');
+    int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+    if (fd < 0) {
+        std::string dir = fs::path(path).parent_path().string();
+        if (error)
+            *error = "cannot create a file in " + (dir.empty() ? "." : dir) + ": " +
+                     std::strerror(errno);
+        return -1;
+    }
+    // mkostemp makes the file private; a save is an ordinary file of the user's.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    *tmpName = buf.data();
+    return fd;
+}
+
+void removeStaleTemporaries(const std::string& dir) {
+    std::error_code ec;
+    for (auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        // Older builds wrote through one fixed "<file>.tmp"; one left behind is a crash's.
+        if (name.size() > 4 && name.ends_with(".tmp") && entry.is_regular_file(ec)) {
+            fs::remove(entry.path(), ec);
+            continue;
+        }
+        auto at = name.rfind(".tmp.");
+        if (at == std::string::npos) continue;
+        // "<file>.tmp.<pid>-XXXXXX": stale once no process of that id runs.
+        const std::string rest = name.substr(at + 5);
+        auto dash = rest.find('-');
+        if (dash == std::string::npos || dash == 0) continue;
+        long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+        if (pid <= 0 || rest.find_first_not_of("0123456789") != dash) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        fs::remove(entry.path(), ec);
+    }
 }
 
 std::optional<std::vector<uint8_t>> readFile(const std::string& path, size_t maxBytes) {
@@ -49,9 +102,9 @@ bool writeFileAtomic(const std::string& path, const void* data, size_t size, std
         if (error) *error = what + ": " + std::strerror(errno);
         return false;
     };
-    std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail("cannot create " + tmp);
+    std::string tmp;
+    int fd = createTemporaryBeside(path, &tmp, error);
+    if (fd < 0) return false;
     const char* p = static_cast<const char*>(data);
     size_t left = size;
     while (left > 0) {

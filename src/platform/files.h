@@ -9,8 +9,16 @@ namespace platform {
 
 // The persistent-data directory: the command-line value when given, else $ECHOBAND_DATA_DIR, else
 // $XDG_DATA_HOME/echoband (only when that is an absolute path), else ~/.local/share/echoband.
-// Created when missing. No trailing '/'.
+// Created when missing (a directory that cannot be created is logged with the reason); temporaries
+// that earlier runs left behind are removed. No trailing '/'.
 std::string resolveDataDir(const std::string& commandLineValue);
+
+// Creates a new, uniquely named temporary file beside path ("path.tmp.<pid>-XXXXXX"), so that two
+// runs on one directory never write into each other's. Returns its descriptor and sets *tmpName,
+// or returns -1 and says why in *error, naming the directory.
+int createTemporaryBeside(const std::string& path, std::string* tmpName, std::string* error);
+// Removes temporaries of createTemporaryBeside in dir whose run has ended.
+void removeStaleTemporaries(const std::string& dir);
 
 // Whole-file helpers; they report failure instead of throwing.
 std::optional<std::vector<uint8_t>> readFile(const std::string& path, size_t maxBytes);

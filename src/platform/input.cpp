@@ -43,6 +43,8 @@ SceneObject* firstHandler(SceneObject* o, unsigned kind) {
     return nullptr;
 }
 
+// Delivers one event to the components of o that take it: a Button runs its click handlers, a
+// PointerHook its entries (PointerHook::onPointer, ui.cpp).
 void send(SceneObject* o, PointerEvent e) {
     if (!o || !o->alive()) return;
     Runtime& rt = Runtime::current();
@@ -171,12 +173,12 @@ void PointerInput::reset() {
 
 void PointerInput::sendPointerDown(SceneObject& obj) {
     Vec2 at = obj.worldPosition().xy();
-    send(&obj, {kPointerDown, at, {0, 0}, at});
+    send(&obj, {kPointerDown, at, {0, 0}, at, true});
 }
 
 void PointerInput::sendSubmit(SceneObject& obj) {
     Vec2 at = obj.worldPosition().xy();
-    send(&obj, {kSubmit, at, {0, 0}, at});
+    send(&obj, {kSubmit, at, {0, 0}, at, true});
 }
 
 Vec2 touchPosition() {

@@ -165,11 +165,11 @@ void groupPass(SceneObject& o) {
 }
 }  // namespace
 
-void layoutAll(Runtime& rt) {
-    for (size_t i = 0; i < rt.roots().size(); ++i) {
-        SceneObject& root = *rt.roots()[i];
+void layoutAll(const std::vector<std::unique_ptr<SceneObject>>& roots, Vec2 screenPixels) {
+    for (size_t i = 0; i < roots.size(); ++i) {
+        SceneObject& root = *roots[i];
         if (!root.alive() || !root.activeSelf()) continue;
-        if (auto* c = root.tryComponent<Canvas>()) c->fit(rt.screenSize());
+        if (auto* c = root.tryComponent<Canvas>()) c->fit(screenPixels);
         // Fitters need their content placed and groups need fitted children: two rounds settle
         // nested fitters inside groups.
         for (int round = 0; round < 2; ++round) {

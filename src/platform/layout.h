@@ -1,14 +1,13 @@
 #pragma once
 // Layout groups, layout elements and size fitters, and the layout pass that runs after the
 // frame's hooks and before drawing.
+#include <memory>
 #include <vector>
 
 #include "platform/scene_object.h"
 #include "platform/type_registry.h"
 
 namespace platform {
-
-class Runtime;
 
 // Places its active children in a row (horizontal) or a column (vertical). A disabled group
 // leaves its children where they are.
@@ -85,7 +84,8 @@ public:
 Vec2 preferredSizeOf(const SceneObject& obj);
 bool takesPartInLayout(const SceneObject& obj);
 
-// Fits canvases to the screen, then runs fitters (children first) and groups (parents first).
-void layoutAll(Runtime& rt);
+// Fits canvases to the screen, then runs fitters (children first) and groups (parents first) in
+// every tree; the runtime calls it with its root objects once a frame and after a scene load.
+void layoutAll(const std::vector<std::unique_ptr<SceneObject>>& roots, Vec2 screenPixels);
 
 }  // namespace platform

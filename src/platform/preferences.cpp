@@ -1,5 +1,7 @@
 #include "platform/preferences.h"
 
+#include <climits>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "platform/files.h"
@@ -14,20 +16,32 @@ Preferences::Preferences(std::string path) : path_(std::move(path)) {
 void Preferences::load() {
     values_.clear();
     if (path_.empty()) return;
+    std::error_code ec;
+    if (!std::filesystem::exists(path_, ec) && !ec)
+        return;  // no file yet: every key has its default
+    auto keepAside = [&](const std::string& why) {
+        // Kept, not written over: the next save would otherwise replace what the player had.
+        std::string aside = moveAsideFile(path_, ".damaged");
+        log("preferences: " + path_ + " " + why + "; using defaults" +
+            (aside.empty() ? " (it could not be kept aside)" : " (kept as " + aside + ")"));
+    };
     auto data = readFile(path_, 1 << 20);
-    if (!data) return;  // no file yet: every key has its default
+    if (!data) return keepAside("cannot be read or is larger than 1 MiB");
     auto doc = nlohmann::json::parse(data->begin(), data->end(), nullptr, false);
     bool ok = doc.is_object();
     if (ok)
         for (auto& [k, v] : doc.items())
             if (!v.is_number_integer()) ok = false;
-    if (!ok) {
-        std::string aside = moveAsideFile(path_, ".damaged");
-        log("preferences: " + path_ + " is damaged; using defaults" +
-            (aside.empty() ? "" : " (kept as " + aside + ")"));
-        return;
+    if (!ok) return keepAside("is damaged");
+    for (auto& [k, v] : doc.items()) {
+        // An integer beyond int would wrap into another, valid-looking value: it counts as absent.
+        if (v.is_number_unsigned() ? v.get<uint64_t>() > uint64_t{INT_MAX}
+                                   : v.get<int64_t>() < INT_MIN || v.get<int64_t>() > INT_MAX) {
+            log("preferences: " + k + " = " + v.dump() + " is out of range; using its default");
+            continue;
+        }
+        values_[k] = v.get<int>();
     }
-    for (auto& [k, v] : doc.items()) values_[k] = v.get<int>();
 }
 
 int Preferences::getInt(const std::string& key, int fallback) const {

@@ -35,6 +35,8 @@ Runtime::Runtime(RuntimeOptions options)
       input_(std::make_unique<PointerInput>()) {
     previous_ = current_;
     current_ = this;
+    scheduler_.setReporter([this](const std::string& what) { reportMissing(what); });
+    scheduler_.setFaultReporter([this](const std::string& what) { reportFault(what); });
 }
 
 Runtime::~Runtime() {
@@ -43,7 +45,7 @@ Runtime::~Runtime() {
     roots.swap(roots_);
     for (auto& r : roots)
         if (r->alive()) reallyDestroy(*r);
-    compactScheduled(true);
+    scheduler_.compact(true);
     roots.clear();
     graveyard_.clear();
     current_ = previous_;
@@ -63,6 +65,13 @@ void Runtime::reportMissing(const std::string& what) {
     log("missing part: " + what);
 }
 
+void Runtime::reportFault(const std::string& what) {
+    const std::string line = "operation stopped: " + what;
+    if (std::find(reported_.begin(), reported_.end(), line) != reported_.end()) return;
+    reported_.push_back(line);
+    log(line);
+}
+
 // ---- the frame
 
 void Runtime::collectActive(std::vector<Ref<Component>>& out) {
@@ -78,9 +87,7 @@ void Runtime::step(float dt, const RawInput& raw) {
     // places each sound at the game time that started it, never before the tap behind it.
     audio_->advance(dt);
     inFrame_ = true;
-    frameTime_ = dt;
-    time_ += dt;
-    ++frame_;
+    scheduler_.beginFrame(dt);
 
     input_->dispatch(*this, raw);
     runStarts();
@@ -90,7 +97,7 @@ void Runtime::step(float dt, const RawInput& raw) {
         if (Component* p = c.get(); p && p->enabled_ && p->object().activeInHierarchy())
             guarded([&] { p->onFrame(); });
 
-    runScheduled();
+    scheduler_.run();
 
     // The same components take the animation and after-frame passes: anything created since has
     // not started yet, and anything destroyed or switched off is skipped by the checks.
@@ -106,12 +113,12 @@ void Runtime::step(float dt, const RawInput& raw) {
     layout();
     inFrame_ = false;
     applySceneRequest();
-    compactScheduled(false);
+    scheduler_.compact();
     graveyard_.clear();
 }
 
 void Runtime::layout() {
-    layoutAll(*this);
+    layoutAll(roots_, screenSize_);
 }
 
 void Runtime::runStarts() {
@@ -127,84 +134,28 @@ void Runtime::runStarts() {
     }
 }
 
-bool Runtime::due(const Scheduled& s) const {
-    constexpr double kSlack = 1e-6;  // frame times summed in floating point
-    if (!s.handle) return frame_ > s.startFrame && time_ + kSlack >= s.due;
-    auto& p = s.handle.promise();
-    if (frame_ <= p.suspendedFrame) return false;
-    using W = Sequence::promise_type::Wait;
-    switch (p.wait) {
-        case W::Seconds:
-            return time_ + kSlack >= p.wakeTime;
-        case W::Frame:
-            return true;
-        case W::Until:
-            return !p.condition || p.condition();
-        case W::None:
-            return true;
-    }
-    return true;
-}
-
-void Runtime::runScheduled() {
-    size_t n = scheduled_.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (scheduled_[i].finished) continue;
-        if (scheduled_[i].ownerLife.expired()) {
-            scheduled_[i].finished = true;
-            continue;
-        }
-        bool isDue = false;
-        guarded([&] { isDue = due(scheduled_[i]); });
-        if (!isDue) continue;
-        Sequence::Handle h = scheduled_[i].handle;
-        Component* owner = scheduled_[i].owner;
-        if (h) {
-            h.promise().wait = Sequence::promise_type::Wait::None;
-            h.resume();  // may start more sequences: scheduled_ can grow here
-            if (h.done()) scheduled_[i].finished = true;
-        } else {
-            scheduled_[i].finished = true;
-            std::string op = scheduled_[i].operation;
-            guarded([&] { callOperation(*owner, op); });
-        }
-    }
-}
-
-void Runtime::compactScheduled(bool all) {
-    for (auto& s : scheduled_) {
-        if (all) s.finished = true;
-        if (s.finished && s.handle) {
-            s.handle.destroy();
-            s.handle = {};
-        }
-    }
-    std::erase_if(scheduled_, [](const Scheduled& s) { return s.finished; });
-}
-
 // ---- sequences and delayed calls
 
 void Runtime::startSequence(Component& owner, Sequence seq) {
-    if (seq.done()) return;  // it ran to its end in its first step
-    if (!owner.alive()) return;
-    scheduled_.push_back({&owner, owner.lifeToken(), seq.release(), {}, 0, frame_, false});
-}
-
-void Runtime::stopAllSequences(const Component& owner) {
-    for (auto& s : scheduled_)
-        if (s.owner == &owner && s.handle) s.finished = true;
-}
-
-int Runtime::runningSequences(const Component& owner) const {
-    int n = 0;
-    for (auto& s : scheduled_)
-        if (s.owner == &owner && s.handle && !s.finished) ++n;
-    return n;
+    if (!owner.alive()) {
+        if (!seq.failure().empty())
+            seq.faulted() ? reportFault(seq.failure()) : reportMissing(seq.failure());
+        return;
+    }
+    scheduler_.start(owner, std::move(seq));
 }
 
 void Runtime::invoke(Component& owner, const std::string& operation, float delay) {
     if (!owner.alive()) return;
-    scheduled_.push_back({&owner, owner.lifeToken(), {}, operation, time_ + delay, frame_, false});
+    // By name, as scene data calls; a name the type lacks is logged when the call comes due.
+    Ref<Component> self = &owner;
+    scheduler_.callLater(
+        owner, [self, operation] { callOperation(*self, operation); }, delay, operation);
+}
+
+void Runtime::invoke(Component& owner, std::function<void()> call, float delay) {
+    if (!owner.alive()) return;
+    scheduler_.callLater(owner, std::move(call), delay);
 }
 
 // ---- objects
@@ -425,7 +376,8 @@ std::shared_ptr<AsyncLoad> Runtime::loadSceneAsync(const std::string& name) {
     for (size_t i = 0; i < scenes_.size(); ++i)
         if (scenes_[i].name == name) {
             // Ready at the end of the frame after the one that asked.
-            handle->readyFrame_ = (inFrame_ ? frame_ : frame_ + 1) + 1;
+            long long frame = scheduler_.frameCount();
+            handle->readyFrame_ = (inFrame_ ? frame : frame + 1) + 1;
             request_ = SceneRequest{static_cast<int>(i), handle};
             return handle;
         }
@@ -435,7 +387,7 @@ std::shared_ptr<AsyncLoad> Runtime::loadSceneAsync(const std::string& name) {
 
 void Runtime::applySceneRequest() {
     if (!request_) return;
-    if (request_->async && frame_ < request_->async->readyFrame_) return;
+    if (request_->async && scheduler_.frameCount() < request_->async->readyFrame_) return;
     SceneRequest req = *request_;
     request_.reset();
     loadSceneNow(req.index);
@@ -450,7 +402,7 @@ void Runtime::loadSceneNow(int buildIndex) {
     std::vector<std::unique_ptr<SceneObject>> built;
     try {
         built = SceneBuilder(assets_).buildScene(scenes_[buildIndex].file);
-    } catch (const SceneFileError& e) {
+    } catch (const std::exception& e) {
         log(std::string("cannot load scene: ") + e.what());
         return;
     }

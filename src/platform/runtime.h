@@ -1,8 +1,8 @@
 #pragma once
-// The running game: the scene list and the loaded scene, the frame loop's order, time, timed
-// sequences and delayed calls, and the services components reach (preferences, random numbers,
-// sound, the screen). One Runtime is current at a time; components reach it through the free
-// functions at the end of this header.
+// The running game: the scene list and the loaded scene, the frame loop's order, the scheduler
+// (time, timed sequences, delayed calls), and the services components reach (preferences, random
+// numbers, sound, the screen). One Runtime is current at a time; components reach it through the
+// free functions at the end of this header.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +16,7 @@
 #include "platform/render_backend.h"
 #include "platform/scene_file.h"
 #include "platform/scene_object.h"
+#include "platform/scheduler.h"
 #include "platform/sequence.h"
 
 namespace platform {
@@ -72,9 +73,10 @@ public:
     PointerInput& input() { return *input_; }
 
     // ---- time
-    float frameTime() const { return frameTime_; }
-    double time() const { return time_; }
-    long long frameCount() const { return frame_; }
+    Scheduler& scheduler() { return scheduler_; }
+    float frameTime() const { return scheduler_.frameTime(); }
+    double time() const { return scheduler_.time(); }
+    long long frameCount() const { return scheduler_.frameCount(); }
 
     // ---- the frame, in order: input, starts, each-frame hooks, sequences and delayed calls,
     // animation, after-frame hooks, destruction, layout; then scene loads take effect.
@@ -120,22 +122,28 @@ public:
             if (roots_[i]->alive()) roots_[i]->visit(f, false);
     }
 
-    // ---- sequences and delayed calls
+    // ---- sequences and delayed calls (the scheduler's, for a live owner)
     void startSequence(Component& owner, Sequence seq);
-    void stopAllSequences(const Component& owner);
-    int runningSequences(const Component& owner) const;
+    void stopAllSequences(const Component& owner) { scheduler_.stopAll(owner); }
+    int runningSequences(const Component& owner) const { return scheduler_.running(owner); }
+    // Calls owner's operation by name after delay seconds (scene data's form).
     void invoke(Component& owner, const std::string& operation, float delay);
+    void invoke(Component& owner, std::function<void()> call, float delay);
 
-    // Runs fn and reports a MissingPart (once per message) instead of letting it escape.
+    // Runs fn and reports a MissingPart, or any other fault that bad data or input raised (once
+    // per message), instead of letting it escape: it stops that operation only.
     template <class F>
     void guarded(F&& fn) {
         try {
             fn();
         } catch (const MissingPart& e) {
             reportMissing(e.what());
+        } catch (const std::exception& e) {
+            reportFault(e.what());
         }
     }
     void reportMissing(const std::string& what);
+    void reportFault(const std::string& what);
 
     // Root ownership, for re-parenting.
     std::unique_ptr<SceneObject> detachRoot(SceneObject& obj);
@@ -145,21 +153,9 @@ public:
     void objectActivated(SceneObject& obj);
 
 private:
-    struct Scheduled {
-        Component* owner;
-        std::weak_ptr<const char> ownerLife;
-        Sequence::Handle handle;  // a sequence, or empty for a delayed call
-        std::string operation;    // a delayed call's operation
-        double due = 0;
-        long long startFrame = 0;
-        bool finished = false;
-    };
     void runStarts();
-    void runScheduled();
-    void compactScheduled(bool all);
     void collectActive(std::vector<Ref<Component>>& out);
     std::unique_ptr<SceneObject> copyTree(const SceneObject& original);
-    bool due(const Scheduled& s) const;
     void destroyPending();
     void reallyDestroy(SceneObject& obj);
     void runCreate(SceneObject& tree);
@@ -183,14 +179,10 @@ private:
     std::vector<std::unique_ptr<SceneObject>> graveyard_;  // destroyed, freed at a safe point
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Ref<Component>> hookList_;  // reused every frame
-    std::vector<Scheduled> scheduled_;
+    Scheduler scheduler_;
     std::vector<std::string> reported_;
     bool inFrame_ = false;
     bool destroyQueued_ = false;
-
-    float frameTime_ = 1.f / 60;
-    double time_ = 0;
-    long long frame_ = 0;
 
     struct SceneRequest {
         int index = -1;

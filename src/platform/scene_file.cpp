@@ -1,13 +1,45 @@
 #include "platform/scene_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/svg_check.h"
+
 namespace platform {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Walks the document without recursion, so a file nested thousands deep is refused, not followed.
+bool deeperThan(const Json& doc, int limit) {
+    std::vector<std::pair<const Json*, int>> stack{{&doc, 1}};
+    while (!stack.empty()) {
+        auto [j, d] = stack.back();
+        stack.pop_back();
+        if (!j->is_structured()) continue;
+        if (d > limit) return true;
+        for (const Json& e : *j) stack.emplace_back(&e, d + 1);
+    }
+    return false;
+}
+
+void checkDepth(const Json& doc, const std::string& file) {
+    if (deeperThan(doc, kMaxJsonDepth))
+        throw SceneFileError(file + ": nested deeper than " + std::to_string(kMaxJsonDepth) +
+                             " levels");
+}
+
+// A string member, or the fallback when it is absent or not a string.
+std::string stringOr(const Json& j, const char* key, const std::string& fallback) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+}  // namespace
 
 // ---- LoadContext
 
@@ -67,15 +99,35 @@ const Json& AssetStore::json(const std::string& relative) {
     if (!in) throw SceneFileError(relative + ": cannot open " + path);
     std::stringstream ss;
     ss << in.rdbuf();
-    Json doc = Json::parse(ss.str(), nullptr, false);
-    if (doc.is_discarded()) throw SceneFileError(relative + ": not valid JSON");
+    Json doc;
+    try {
+        doc = Json::parse(ss.str());
+    } catch (const Json::parse_error& e) {
+        // The library's message names the line and column: "...] parse error at line 3, ...".
+        std::string why = e.what();
+        if (auto at = why.find("] "); at != std::string::npos) why = why.substr(at + 2);
+        throw SceneFileError(relative + ": not valid JSON: " + why);
+    }
+    checkDepth(doc, relative);
     return *(json_[relative] = std::make_unique<Json>(std::move(doc)));
 }
 
 Sprite AssetStore::sprite(const std::string& name, const LoadContext& ctx) {
     for (const char* ext : {".svg", ".png"}) {
         std::string path = assetDir_ + "/art/" + name + ext;
-        if (fs::exists(path)) return {name, path};
+        if (!fs::exists(path)) continue;
+        if (std::string(ext) == ".svg" && !checkedArt_.count(path)) {
+            std::ifstream in(path, std::ios::binary);
+            std::stringstream ss;
+            ss << in.rdbuf();
+            if (!in) ctx.fail("sprite \"" + name + "\": cannot read art/" + name + ext);
+            std::string problem = svgProblem(ss.str());
+            if (!problem.empty())
+                ctx.fail("sprite \"" + name + "\": art/" + name + ext +
+                         " is not a complete SVG: " + problem);
+            checkedArt_.insert(path);
+        }
+        return {name, path};
     }
     ctx.fail("no sprite \"" + name + "\" (looked for art/" + name + ".svg and .png)");
 }
@@ -109,6 +161,11 @@ SceneObject& AssetStore::templateObject(const std::string& name, const LoadConte
         auto obj = SceneBuilder(*this).buildTemplate("templates/" + name + ".json");
         building_.pop_back();
         return *(templates_[name] = std::move(obj));
+    } catch (const SceneFileError& e) {
+        building_.pop_back();
+        // Name the file and the place that asked for the template, not only the template.
+        if (from) from->fail("template \"" + name + "\": " + e.what());
+        throw;
     } catch (...) {
         building_.pop_back();
         throw;
@@ -172,8 +229,9 @@ Json* findNode(Json& node, const std::string& path) {
     std::string head = path.substr(0, path.find('/'));
     std::string rest = path.size() > head.size() ? path.substr(head.size() + 1) : "";
     if (!node.contains("children")) return nullptr;
+    if (!node["children"].is_array()) return nullptr;
     for (auto& c : node["children"])
-        if (c.value("name", std::string()) == head) return findNode(c, rest);
+        if (c.is_object() && stringOr(c, "name", "") == head) return findNode(c, rest);
     return nullptr;
 }
 
@@ -190,13 +248,15 @@ void applyOverride(Json& node, const Json& over, LoadContext& ctx) {
             mergeInto(node["rect"], v);
         } else if (k == "children") {
             if (!v.is_array()) ctx.fail("expected an array");
+            if (node.contains("children") && !node["children"].is_array())
+                ctx.fail("the template's \"children\" is not an array");
             for (auto& c : v) node["children"].push_back(c);
         } else {
             if (!TypeRegistry::instance().find(k)) ctx.fail("unknown component type \"" + k + "\"");
             bool found = false;
-            if (node.contains("components"))
+            if (node.contains("components") && node["components"].is_array())
                 for (auto& comp : node["components"])
-                    if (comp.value("type", std::string()) == k) {
+                    if (comp.is_object() && stringOr(comp, "type", "") == k) {
                         mergeInto(comp, v);
                         found = true;
                         break;
@@ -212,12 +272,40 @@ void applyOverride(Json& node, const Json& over, LoadContext& ctx) {
 
 }  // namespace
 
+namespace {
+// Counts one level of object nesting while an object is built.
+struct DepthGuard {
+    explicit DepthGuard(LoadContext& c) : ctx(c) {
+        if (++ctx.depth() > kMaxObjectDepth)
+            ctx.fail("objects nested deeper than " + std::to_string(kMaxObjectDepth));
+    }
+    ~DepthGuard() { --ctx.depth(); }
+    LoadContext& ctx;
+};
+// Records a template used in place for as long as it is being built.
+struct UseGuard {
+    UseGuard(LoadContext& c, const std::string& name) : ctx(c) {
+        auto& chain = ctx.useChain();
+        if (std::find(chain.begin(), chain.end(), name) != chain.end()) {
+            std::string names;
+            for (auto& n : chain) names += n + " -> ";
+            ctx.fail("the template \"" + name + "\" uses itself: " + names + name);
+        }
+        chain.push_back(name);
+    }
+    ~UseGuard() { ctx.useChain().pop_back(); }
+    LoadContext& ctx;
+};
+}  // namespace
+
 std::unique_ptr<SceneObject> SceneBuilder::buildObject(const Json& nodeIn, LoadContext& ctx) {
     if (!nodeIn.is_object()) ctx.fail("expected an object");
+    DepthGuard depth(ctx);
     if (nodeIn.contains("use")) {
         // A template used in place, with the use entry's own keys and overrides applied.
         if (!nodeIn["use"].is_string()) ctx.fail("\"use\" must be a template name");
         std::string name = nodeIn["use"].get<std::string>();
+        UseGuard use(ctx, name);
         std::string rel = "templates/" + name + ".json";
         Json node;
         try {
@@ -262,7 +350,11 @@ std::unique_ptr<SceneObject> SceneBuilder::buildObject(const Json& nodeIn, LoadC
         return obj;
     }
 
-    auto obj = std::make_unique<SceneObject>(nodeIn.value("name", std::string("Object")));
+    if (nodeIn.contains("name") && !nodeIn["name"].is_string()) {
+        PathGuard g(ctx, "name");
+        ctx.fail("expected a string");
+    }
+    auto obj = std::make_unique<SceneObject>(stringOr(nodeIn, "name", "Object"));
     for (auto& [k, v] : nodeIn.items()) {
         if (k == "name") {
             if (!v.is_string()) {
@@ -349,6 +441,7 @@ std::vector<std::unique_ptr<SceneObject>> SceneBuilder::buildScene(const std::st
 
 std::vector<std::unique_ptr<SceneObject>> SceneBuilder::buildScene(const Json& doc,
                                                                    const std::string& name) {
+    checkDepth(doc, name);
     LoadContext ctx(name, assets_);
     ctx.pushScope();
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())

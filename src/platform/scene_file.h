@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ public:
     void pop() { path_.pop_back(); }
 
     AssetStore& assets() { return assets_; }
+    // The chain of templates being used in place, to refuse a template that uses itself.
+    std::vector<std::string>& useChain() { return uses_; }
+    // Objects nested inside one another so far; a limit keeps a hostile file off the stack.
+    int& depth() { return depth_; }
     // Object ids are scoped: a template used inside a scene has its own ids, and falls back to
     // the scene's for values that the scene's overrides wrote.
     void pushScope();
@@ -50,6 +55,8 @@ private:
     std::string file_;
     AssetStore& assets_;
     std::vector<std::string> path_;
+    std::vector<std::string> uses_;
+    int depth_ = 0;
     std::vector<std::unique_ptr<std::map<std::string, SceneObject*>>> allScopes_;
     std::vector<std::map<std::string, SceneObject*>*> scopes_;  // innermost last
     std::vector<Pending> pending_;
@@ -82,9 +89,15 @@ private:
     std::string assetDir_, clipDir_;
     std::map<std::string, std::unique_ptr<Json>> json_;
     std::map<std::string, ClipPtr> clips_;
+    std::set<std::string> checkedArt_;  // SVG files found complete
     std::map<std::string, std::unique_ptr<SceneObject>> templates_;
     std::vector<std::string> building_;  // guards against a template that uses itself
 };
+
+// Scene and template files nest no deeper than this (arrays and objects), nor their objects
+// deeper than kMaxObjectDepth; deeper files are refused before anything walks them.
+constexpr int kMaxJsonDepth = 128;
+constexpr int kMaxObjectDepth = 48;
 
 // Builds object trees from JSON. Creation hooks are not run here; the runtime runs them once the
 // whole tree exists.

@@ -257,6 +257,10 @@ void Component::startSequence(Sequence seq) {
 void Component::stopAllSequences() {
     Runtime::current().stopAllSequences(*this);
 }
+void Component::invokeLater(std::function<void()> call, float delay) {
+    Runtime::current().invoke(*this, std::move(call), delay);
+}
+
 void Component::invoke(const std::string& operation, float delay) {
     Runtime::current().invoke(*this, operation, delay);
 }

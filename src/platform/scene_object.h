@@ -1,6 +1,7 @@
 #pragma once
 // Scene objects: a named, tagged node of the scene tree with a transform (which is always also a
 // layout rectangle, since everything in the game is user interface) and a list of components.
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -38,6 +39,8 @@ struct PointerEvent {
     Vec2 position;       // canvas world position (pixels, y upward)
     Vec2 delta;          // movement since the last event, for drags
     Vec2 pressPosition;  // where the pointer went down
+    // Sent straight to an object by code, not by a pointer: no pointer-up will follow it.
+    bool dispatched = false;
 };
 
 // The registered scene-file name of a component type (for messages).
@@ -185,6 +188,15 @@ public:
     void stopAllSequences();
     // Calls this component's operation `operation` (registered by name) after delay seconds.
     void invoke(const std::string& operation, float delay);
+    // Calls one of this component's own member functions after delay seconds, as in
+    // invoke(&PlayNote::ResetBlib, 0.5f); a misspelt name does not compile.
+    template <class T>
+    void invoke(void (T::*fn)(), float delay) {
+        static_assert(std::is_base_of_v<Component, T>);
+        T* self = dynamic_cast<T*>(this);
+        if (!self) throw MissingPart(typeName() + " has no such member function to call");
+        invokeLater([self, fn] { (self->*fn)(); }, delay);
+    }
 
     // Lifecycle hooks.
     virtual void onCreate() {}
@@ -200,6 +212,7 @@ public:
 
 protected:
     Component();
+    void invokeLater(std::function<void()> call, float delay);
 
 private:
     friend class SceneObject;

@@ -1,37 +1,36 @@
 #include "platform/sequence.h"
 
-#include "platform/runtime.h"
+#include "platform/ref.h"
 
 namespace platform {
 
 void Sequence::promise_type::unhandled_exception() {
-    // A missing part ends this sequence only; the runtime logs it.
+    // A missing part ends this sequence only; its scheduler reports it.
     try {
         throw;
     } catch (const MissingPart& e) {
         failure = e.what();
-        if (Runtime* rt = Runtime::currentOrNull()) rt->reportMissing(failure);
+    } catch (const std::exception& e) {
+        // Bad data stops this sequence the same way; it is reported as a fault.
+        failure = e.what();
+        fault = true;
     }
 }
 
 std::suspend_always Sequence::promise_type::await_transform(WaitSeconds w) {
-    Runtime& rt = Runtime::current();
     wait = Wait::Seconds;
-    wakeTime = rt.time() + w.seconds;
-    suspendedFrame = rt.frameCount();
+    seconds = w.seconds;
     return {};
 }
 
 std::suspend_always Sequence::promise_type::await_transform(WaitNextFrame) {
     wait = Wait::Frame;
-    suspendedFrame = Runtime::current().frameCount();
     return {};
 }
 
 std::suspend_always Sequence::promise_type::await_transform(WaitUntil w) {
     wait = Wait::Until;
     condition = w.take();
-    suspendedFrame = Runtime::current().frameCount();
     return {};
 }
 

@@ -3,7 +3,8 @@
 //   Sequence Fade() { while (alpha > 0) { alpha -= frameTime(); co_await nextFrame(); } }
 //   startSequence(Fade());
 // The first step runs at once, in the caller's frame, up to the first wait. Waits resume in the
-// frame's sequence pass, in the order the sequences were started.
+// frame's sequence pass, in the order the sequences were started. A wait only records what it
+// waits for; the scheduler that runs the sequence (scheduler.h) times it.
 #include <coroutine>
 #include <functional>
 #include <string>
@@ -22,10 +23,16 @@ class WaitUntil {
 public:
     template <class Make>
     WaitUntil(Make make, int) : condition_(new std::function<bool()>(make())) {}
-    // Hands the condition over to the waiting sequence; called exactly once.
-    std::function<bool()> take() const {
-        std::function<bool()> c = std::move(*condition_);
+    // A wait is awaited once: it moves, it does not copy. Its destructor stays trivial on purpose.
+    WaitUntil(WaitUntil&& o) noexcept : condition_(o.condition_) { o.condition_ = nullptr; }
+    WaitUntil(const WaitUntil&) = delete;
+    WaitUntil& operator=(const WaitUntil&) = delete;
+    // Hands the condition over to the waiting sequence (empty once taken).
+    std::function<bool()> take() {
+        std::function<bool()> c;
+        if (condition_) c = std::move(*condition_);
         delete condition_;
+        condition_ = nullptr;
         return c;
     }
 
@@ -48,10 +55,10 @@ public:
     struct promise_type {
         enum class Wait { None, Seconds, Frame, Until };
         Wait wait = Wait::None;
-        double wakeTime = 0;
-        long long suspendedFrame = 0;
+        float seconds = 0;
         std::function<bool()> condition;
         std::string failure;  // set when a step threw
+        bool fault = false;   // the step threw something other than a missing part
 
         Sequence get_return_object() {
             return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
@@ -75,6 +82,13 @@ public:
     ~Sequence();
 
     bool done() const { return !h_ || h_.done(); }
+    // What ended it early (a missing part), or "".
+    const std::string& failure() const {
+        static const std::string none;
+        return h_ ? h_.promise().failure : none;
+    }
+    // Whether what ended it was bad data rather than a missing part.
+    bool faulted() const { return h_ && h_.promise().fault; }
     Handle release() {
         Handle h = h_;
         h_ = {};

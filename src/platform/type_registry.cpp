@@ -60,14 +60,18 @@ bool callOperation(Component& c, const std::string& op, const Arg& arg) {
 }
 
 void Call::invoke() const {
+    // A call into an object that is gone would otherwise do nothing without a trace.
     SceneObject* o = target.get();
-    if (!o) return;
+    if (!o) {
+        log("call " + component + "." + operation + ": its target object is gone");
+        return;
+    }
     for (auto& c : o->components())
-        if (c->typeName() == component) {
+        if (c->typeName() == component && c->alive()) {
             callOperation(*c, operation, arg);
             return;
         }
-    log(o->path() + ": no component " + component + " to call " + operation);
+    log("call " + component + "." + operation + ": " + o->path() + " has no " + component);
 }
 
 // ---- enums

@@ -294,6 +294,23 @@ public:
                                  (static_cast<T&>(c).*fn)(argAs<std::decay_t<A>>(a));
                              }});
     }
+    // B is a base of T (operations inherited from a base class). The overloads above stay first
+    // choice, so an operation whose name is overloaded still picks its no-argument form.
+    template <class B>
+    TypeBuilder& operation(const std::string& name, void (B::*fn)()) {
+        static_assert(std::is_base_of_v<B, T>);
+        return addOperation({name, [fn](Component& c, const Arg&) {
+                                 (static_cast<B&>(static_cast<T&>(c)).*fn)();
+                             }});
+    }
+    template <class B, class A>
+    TypeBuilder& operation(const std::string& name, void (B::*fn)(A)) {
+        static_assert(std::is_base_of_v<B, T>);
+        return addOperation({name, [fn](Component& c, const Arg& a) {
+                                 (static_cast<B&>(static_cast<T&>(c)).*
+                                  fn)(argAs<std::decay_t<A>>(a));
+                             }});
+    }
     // The names an enum field of T is written with in files.
     template <class E>
     TypeBuilder& enumeration(std::vector<std::pair<std::string, int>> names) {

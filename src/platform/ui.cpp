@@ -121,7 +121,11 @@ void Button::onPointer(const PointerEvent& e) {
     switch (e.kind) {
         case kPointerDown:
             if (isInteractable()) {
-                held_ = true;
+                // Only a real pointer is held down; a dispatched press gets the brief look.
+                if (e.dispatched)
+                    flash_ = 0.1f;
+                else
+                    held_ = true;
                 if (Graphic* g = target()) g->tint = pressedColor;
             }
             break;
@@ -162,6 +166,9 @@ unsigned PointerHook::pointerEvents() const {
     return m;
 }
 
+// Scene-data calls go through the type registry by name (Call::invoke); handlers are function
+// objects that code added, such as the one a note pad puts on each of its keys at start
+// (PlayNote::onStart).
 void PointerHook::onPointer(const PointerEvent& ev) {
     for (size_t i = 0; i < entries.size(); ++i) {
         if (kindOf(entries[i].event) != ev.kind) continue;

@@ -56,6 +56,8 @@ void GlobalSaveLoad::SavePlayerProgress(const PlayerProgress& pp) {
 }
 
 void GlobalSaveLoad::DestroySave() {
+    // A copy that is removing itself hands the reset to the live store.
+    if (SaveLoad && SaveLoad.get() != this) return SaveLoad->DestroySave();
     SavePlayerProgress(resetProgress());
     Runtime::current().loadScene(0);
 }

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/log.h"
 #include "progress/save_codec.h"
 
@@ -80,15 +81,15 @@ LoadResult damaged(std::string error) {
 
 bool writeSaveFile(const std::string& path, const PlayerProgress& progress, std::string* error) {
     const std::vector<uint8_t> bytes = encodeProgress(progress);
-    const std::string temp = path + ".tmp";
+    std::string temp;
     auto fail = [&](std::string why) {
         if (error != nullptr) *error = std::move(why);
         return false;
     };
 
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(failure("cannot create", temp));
     std::string why;
+    int fd = platform::createTemporaryBeside(path, &temp, &why);
+    if (fd < 0) return fail(why);
     if (!writeAll(fd, bytes.data(), bytes.size())) {
         why = failure("cannot write", temp);
     } else if (::fsync(fd) != 0) {

@@ -17,11 +17,12 @@ namespace Assets::Scripts::Utils {
 // refused unread, so a huge file cannot exhaust memory.
 constexpr size_t MaxSaveFileSize = 16 * 1024 * 1024;
 
-// Replaces the file at `path` with `progress`: the bytes go to `path` + ".tmp" in the same
-// directory, are flushed to disk, and the temporary is renamed over the old file, then the
-// directory is flushed. A crash or a full disk at any point leaves either the old file or the new
-// one, never a cut one. On failure returns false, says why in *error (when given), leaves the old
-// file as it was and removes the temporary.
+// Replaces the file at `path` with `progress`: the bytes go to a temporary of its own in the same
+// directory (`path` + ".tmp." + process id + a unique tail, so two runs never share one), are
+// flushed to disk, and the temporary is renamed over the old file, then the directory is flushed. A
+// crash or a full disk at any point leaves either the old file or the new one, never a cut one. On
+// failure returns false, says why in *error (when given), leaves the old file as it was and removes
+// the temporary.
 bool writeSaveFile(const std::string& path, const PlayerProgress& progress, std::string* error);
 
 enum class LoadOutcome {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "app/game.h"
 #include "level/level_builder.h"
 #include "level/play_note.h"
 #include "platform/stage.h"
+#include "platform/svg_check.h"
 
 namespace {
 
@@ -36,6 +39,19 @@ TEST_F(ShippedAssets, EverySceneAndTemplateLoads) {
         ++count;
     }
     EXPECT_GT(count, 8);
+}
+
+TEST_F(ShippedAssets, EveryArtFileIsACompleteSvg) {
+    int count = 0;
+    for (auto& entry : fs::directory_iterator(std::string(ECHOBAND_ASSET_DIR) + "/art")) {
+        if (entry.path().extension() != ".svg") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(svgProblem(text.str()), "") << entry.path();
+        ++count;
+    }
+    EXPECT_GT(count, 30);
 }
 
 TEST_F(ShippedAssets, InstrumentTemplatesAreNotePadsWithTheirParts) {

@@ -90,7 +90,11 @@ TEST(EndToEnd, WrongOptionsAndBadScriptsGetAClearMessageAndStatusTwo) {
                           Case{"--frames zero", "--frames needs a positive whole number"},
                           Case{"--scene 7", "--scene takes 0, 1 or NoGame"},
                           Case{"--level", "--level needs a whole number"},
-                          Case{"--headless --script " + bad, "line 2: unknown action \"poke\""}}) {
+                          Case{"--headless --script " + bad, "line 2: unknown action \"poke\""},
+                          Case{"--headless --frames 1 --script " + dir.path,
+                               "cannot open " + dir.path + ": it is a directory"},
+                          Case{"--headless --frames 1 --script " + dir.path + "/absent.script",
+                               "cannot open " + dir.path + "/absent.script"}}) {
         Outcome r = run(c.args);
         EXPECT_EQ(r.status, 2) << c.args;
         EXPECT_THAT(r.output, ::testing::HasSubstr(c.message)) << c.args;
@@ -224,3 +228,69 @@ TEST(EndToEnd, NoDrawRunsTheGameLogicWithoutAWindowAndStatsTimeEachPressToItsSou
     EXPECT_EQ(bad.status, 2);
     EXPECT_THAT(bad.output, ::testing::HasSubstr("--no-draw draws nothing"));
 }
+
+namespace {
+
+// The reset control of the menu works on every visit, not only the first.
+TEST(EndToEnd, MenuLevelMenuResetLeavesTheEmptyRecord) {
+    TempDir dir;
+    const std::string menuDump = dir.path + "/menu.json", levelDump = dir.path + "/level.json";
+    ASSERT_EQ(
+        run("--headless --frames 2 --data-dir " + dir.path + "/a --dump-ui " + menuDump).status, 0);
+    ASSERT_EQ(
+        run("--headless --frames 2 --scene 1 --data-dir " + dir.path + "/b --dump-ui " + levelDump)
+            .status,
+        0);
+    auto menu = e2e::readUiDump(menuDump), level = e2e::readUiDump(levelDump);
+    auto play = e2e::findControl(menu, "MainMenuController.PlayNext");
+    auto back = e2e::findControl(level, "LevelBuilder.MainMenu");
+    auto reset = e2e::findControl(menu, "MenuDialogs.AskReset");
+    auto yes = e2e::findControl(menu, "MenuDialogs.ConfirmReset");
+    ASSERT_TRUE(play && back && reset && yes);
+    const std::string script = dir.path + "/visit.script";
+    std::ofstream(script) << "0.3 tap " << play->centre() << "\n1.5 tap " << back->centre()
+                          << "\n2.5 tap " << reset->centre() << "\n3.5 tap " << yes->centre()
+                          << "\n";
+    const std::string data = dir.path + "/data";
+    Outcome r = run("--headless --frames 260 --seed 1 --data-dir " + data + " --script " + script);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(fs::file_size(data + "/sav.sav"), 444u) << r.output;
+    EXPECT_THAT(r.output, ::testing::Not(::testing::HasSubstr("is gone")));
+
+    // Started in the level, the store is the program's own; the menu's copy removes itself.
+    std::ofstream(script) << "1.0 tap " << back->centre() << "\n2.5 tap " << reset->centre()
+                          << "\n3.5 tap " << yes->centre() << "\n";
+    const std::string fromLevel = dir.path + "/level-first";
+    r = run("--headless --frames 260 --seed 1 --scene 1 --data-dir " + fromLevel + " --script " +
+            script);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(fs::file_size(fromLevel + "/sav.sav"), 444u) << r.output;
+}
+
+}  // namespace
+
+namespace {
+
+// Broken art stops the start as broken JSON does, naming the file and what is wrong.
+TEST(EndToEnd, ACutSvgOrBrokenJsonRefusesToStart) {
+    struct Case {
+        const char* file;
+        size_t keep;  // bytes kept of the file
+        const char* message;
+    };
+    for (Case c :
+         {Case{"art/piano_key.svg", 300, "art/piano_key.svg is not a complete SVG"},
+          Case{"scenes/menu.json", 200, "scenes/menu.json: not valid JSON: parse error at line"}}) {
+        TempDir dir;
+        const std::string assets = dir.path + "/assets";
+        fs::copy(ECHOBAND_ASSET_DIR, assets, fs::copy_options::recursive);
+        fs::resize_file(assets + "/" + c.file, c.keep);
+        Outcome r =
+            run("--headless --frames 2 --assets " + assets + " --data-dir " + dir.path + "/d");
+        EXPECT_EQ(r.status, 1) << c.file;
+        EXPECT_THAT(r.output, ::testing::HasSubstr("broken game data"));
+        EXPECT_THAT(r.output, ::testing::HasSubstr(c.message)) << r.output;
+    }
+}
+
+}  // namespace

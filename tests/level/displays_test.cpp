@@ -53,13 +53,15 @@ TEST_F(Displays, ThreeLampsGrowAboutPointEightSecondsEachIntoA190By50Row) {
     EXPECT_LT(obj.childAt(3)->localScale().x, 1.1f);
 }
 
-TEST_F(Displays, SuccedLightsOnlyItsLampAndALampNotYetGrownLightsWhenGrown) {
+TEST_F(Displays, SuccedLightsOnlyItsLampAndALampStillGrowingIsAMissingPart) {
     Indicator& row = lamps();
     row.Initialize(3);
     stage->step(60);  // lamp 0 grown, lamp 1 growing
-    row.Succed(1);
-    EXPECT_EQ(row._indicators[0]->sprite.name, "off");
+    // A growing lamp cannot be lit: the report that asked stops there, as the verse driver expects.
+    EXPECT_THROW(row.Succed(1), MissingPart);
     stage->step(100);
+    EXPECT_EQ(row._indicators[1]->sprite.name, "off");
+    row.Succed(1);
     EXPECT_EQ(row._indicators[0]->sprite.name, "off");
     EXPECT_EQ(row._indicators[1]->sprite.name, "on");
     EXPECT_EQ(row._indicators[2]->sprite.name, "off");

@@ -46,6 +46,27 @@ TEST(Registry, ADescriptionNamesEachMemberOnceAndRegistersOnce) {
     EXPECT_EQ(d.count, 1);
 }
 
+// A derived component describes its base's members and operations through the base's own form.
+class Louder : public Described {
+public:
+    float gain = 1;
+    static void describe(auto& d) {
+        Described::describe(d);
+        d.name("Louder");
+        ECHO_FIELD(d, gain);
+    }
+};
+
+TEST(Registry, ADerivedTypeTakesItsBasesDescription) {
+    registerTypes<Louder>();
+    const ComponentType* t = TypeRegistry::instance().find("Louder");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->fields.size(), 3u);
+    Louder l;
+    t->operation("Bump")->call(l, {});
+    EXPECT_EQ(l.count, 1);
+}
+
 TEST(Registry, ASecondRegistrationUnderATakenNameOrASecondNameIsAnError) {
     registerTypes<Described>();
     EXPECT_THROW(registerComponent<Other>("Described"), std::logic_error);

@@ -138,7 +138,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{
             "UnknownCall",
             R"({"objects": [{"id": "b", "components": [{"type": "Button", "onClick": [{"target": {"object": "b"}, "call": "Probe.Fly"}]}]}]})",
-            "Probe has no operation \"Fly\""}),
+            "Probe has no operation \"Fly\""},
+        BadCase{"NameNotAString", R"({"objects": [{"name": 5}]})",
+                "bad.json: /objects/0/name: expected a string"},
+        BadCase{"TemplateUsingItselfInPlace", R"({"objects": [{"use": "selfuse"}]})",
+                "uses itself: selfuse -> selfuse"},
+        BadCase{"TemplatesUsingEachOther", R"({"objects": [{"use": "ping"}]})",
+                "uses itself: ping -> pong -> ping"},
+        BadCase{"TemplateWithASyntaxError", R"({"objects": [{"use": "broken"}]})",
+                "templates/broken.json: not valid JSON: parse error at line 4, column 18"},
+        BadCase{
+            "MissingTemplateInAField",
+            R"({"objects": [{"components": [{"type": "Probe", "other": {"template": "absent"}}]}]})",
+            "bad.json: /objects/0/components/0/other: template \"absent\": templates/absent.json"},
+        BadCase{
+            "MissingTemplateInAFieldOfATemplate",
+            R"({"objects": [{"components": [{"type": "Probe", "other": {"template": "asks_absent"}}]}]})",
+            "templates/asks_absent.json: /root/components/0/other: template \"absent\""},
+        BadCase{"CutSvg", R"({"objects": [{"components": [{"type": "Probe", "sprite": "cut"}]}]})",
+                "bad.json: /objects/0/components/0/sprite: sprite \"cut\": art/cut.svg is not a "
+                "complete SVG"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

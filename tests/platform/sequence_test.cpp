@@ -138,6 +138,18 @@ TEST_F(Sequences, DelayedCallsRunByNameAfterTheirDelayInOrderOfScheduling) {
     EXPECT_THAT(w->steps, ElementsAre("a first@1", "hello@2", "hello@13", "a second@13"));
 }
 
+TEST_F(Sequences, TypedDelayedCallsRunTheMemberFunctionAfterTheirDelayAndDieWithTheOwner) {
+    w->invoke(&Walker::Hello, 0.2f);
+    stage.step(11);
+    EXPECT_TRUE(w->steps.empty());
+    stage.step();
+    EXPECT_THAT(w->steps, ElementsAre("hello@13"));
+    w->invoke(&Walker::Hello, 0.1f);
+    stage.runtime().destroy(w->object());
+    stage.step(20);
+    EXPECT_THAT(journal(), ElementsAre("hello@13"));
+}
+
 TEST_F(Sequences, ADelayedCallOfAnUnknownOperationIsLogged) {
     std::vector<std::string> lines;
     auto old = setLogSink([&](std::string_view l) { lines.emplace_back(l); });

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -68,6 +69,84 @@ TEST(PreferenceStore, DamagedFilesGiveDefaultsALogLineAndAreKeptAside) {
     }
 }
 
+TEST(PreferenceStore, AFileTooLargeToReadIsKeptAsideAndLogged) {
+    TempDir dir;
+    {
+        std::ofstream f(dir.path + "/prefs.json");
+        f << "{\"LevelNumber\": 7" << std::string(2 << 20, ' ') << "}";
+    }
+    const auto size = fs::file_size(dir.path + "/prefs.json");
+    std::vector<std::string> lines;
+    auto old = setLogSink([&](std::string_view l) { lines.emplace_back(l); });
+    {
+        Stage s(inDir(dir.path));
+        EXPECT_EQ(preferences().getInt("LevelNumber", 1), 1);
+        preferences().setInt("CurrentPage", 2);
+    }
+    setLogSink(old);
+    EXPECT_THAT(lines, ::testing::Contains(::testing::HasSubstr("larger than 1 MiB")));
+    ASSERT_TRUE(fs::exists(dir.path + "/prefs.json.damaged"));
+    EXPECT_EQ(fs::file_size(dir.path + "/prefs.json.damaged"), size);
+}
+
+TEST(PreferenceStore, AnIntegerOutOfRangeCountsAsAbsentAndIsLogged) {
+    for (const char* big : {"4294967301", "-2147483649", "18446744073709551615"}) {
+        TempDir dir;
+        {
+            std::ofstream(dir.path + "/prefs.json")
+                << "{\"LevelNumber\": " << big << ", \"CurrentPage\": 3}";
+        }
+        std::vector<std::string> lines;
+        auto old = setLogSink([&](std::string_view l) { lines.emplace_back(l); });
+        Stage s(inDir(dir.path));
+        setLogSink(old);
+        EXPECT_EQ(preferences().getInt("LevelNumber", 1), 1) << big;
+        EXPECT_FALSE(preferences().hasKey("LevelNumber")) << big;
+        EXPECT_EQ(preferences().getInt("CurrentPage", 0), 3) << big;
+        EXPECT_THAT(lines, ::testing::Contains(::testing::HasSubstr("out of range"))) << big;
+    }
+}
+
+TEST(DataDirectory, ADirectoryThatCannotBeMadeIsReportedWithTheReason) {
+    TempDir dir;
+    { std::ofstream(dir.path + "/file") << "in the way"; }
+    std::vector<std::string> lines;
+    auto old = setLogSink([&](std::string_view l) { lines.emplace_back(l); });
+    const std::string wanted = dir.path + "/file/data";
+    EXPECT_EQ(resolveDataDir(wanted), wanted);
+    std::string err;
+    EXPECT_FALSE(writeFileAtomic(wanted + "/prefs.json", "{}", 2, &err));
+    setLogSink(old);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], ::testing::HasSubstr(wanted + " cannot be created: Not a directory"));
+    EXPECT_THAT(err, ::testing::HasSubstr("cannot create a file in " + wanted));
+}
+
+TEST(DataDirectory, TwoRunsOnOneDirectoryUseTheirOwnTemporariesAndStaleOnesGo) {
+    TempDir dir;
+    const std::string f = dir.path + "/prefs.json";
+    // Another run's temporary, still being written, and one left by a run that has ended.
+    const std::string live = f + ".tmp." + std::to_string(::getpid()) + "-abcdef";
+    const std::string stale = dir.path + "/sav.sav.tmp.999999999-abcdef";
+    { std::ofstream(live) << "half"; }
+    { std::ofstream(stale) << "half"; }
+    { std::ofstream(f + ".tmp") << "a fixed name from an older build"; }
+    std::string err;
+    // A second run starts its save, this run saves in between, and then the second one finishes.
+    std::string other;
+    int fd = createTemporaryBeside(f, &other, &err);
+    ASSERT_GE(fd, 0) << err;
+    ASSERT_TRUE(writeFileAtomic(f, "{}", 2, &err)) << err;
+    ASSERT_EQ(::write(fd, "{ }", 3), 3);
+    ::close(fd);
+    EXPECT_EQ(::rename(other.c_str(), f.c_str()), 0);
+    EXPECT_EQ(readFile(f, 10)->size(), 3u);
+    EXPECT_TRUE(fs::exists(live));
+    resolveDataDir(dir.path);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(live));  // its run is alive
+}
+
 TEST(DataDirectory, CommandLineBeatsEnvironmentBeatsXdg) {
     TempDir dir;
     std::string cli = dir.path + "/cli/";
@@ -90,7 +169,8 @@ TEST(Files, AtomicWriteReplacesWholeAndMoveAsideNeverOverwrites) {
     auto data = readFile(f, 100);
     ASSERT_TRUE(data);
     EXPECT_EQ(std::string(data->begin(), data->end()), "2nd");
-    EXPECT_FALSE(fs::exists(f + ".tmp"));
+    for (auto& e : fs::directory_iterator(dir.path))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
     EXPECT_FALSE(writeFileAtomic(dir.path + "/no/such/dir/file", "x", 1, &err));
     EXPECT_THAT(err, ::testing::HasSubstr("cannot create"));
     EXPECT_EQ(moveAsideFile(f, ".damaged"), f + ".damaged");

@@ -1,10 +1,12 @@
 #include "progress/save_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +15,7 @@
 #include <sstream>
 
 #include "expected_layout.h"
+#include "platform/files.h"
 #include "platform/log.h"
 #include "progress/save_codec.h"
 
@@ -86,10 +89,12 @@ TEST_F(SaveFileTest, AResetReplacesTheFileWithThe444ByteRecord) {
                                   {.level = 1, .entries = {}, .version = 0, .capacity = 0}));
 }
 
-TEST_F(SaveFileTest, AStaleTemporaryFromACrashIsWrittenOver) {
-    put(dir / "sav.sav.tmp", std::vector<uint8_t>(5000, 0xAB));
+TEST_F(SaveFileTest, StaleTemporariesFromACrashAreRemovedAtStart) {
+    put(dir / "sav.sav.tmp", std::vector<uint8_t>(5000, 0xAB));  // the fixed name of older builds
+    put(dir / "sav.sav.tmp.999999999-abcdef", std::vector<uint8_t>(5000, 0xAB));
     ASSERT_TRUE(writeSaveFile(save, threeLevels(), nullptr));
     EXPECT_EQ(loadSaveFile(save).progress, threeLevels());
+    platform::resolveDataDir(dir.string());
     EXPECT_EQ(entries(), std::vector<std::string>{"sav.sav"});
 }
 
@@ -97,34 +102,47 @@ TEST_F(SaveFileTest, AStaleTemporaryFromACrashIsWrittenOver) {
 TEST_F(SaveFileTest, AFailedSaveKeepsTheOldFile) {
     struct Case {
         const char* what;
-        std::function<void(const fs::path& dir)> arrange;
-        std::vector<std::string> leftBehind;
+        int resource;  // the limit that makes the save fail
+        rlim_t limit;
+        const char* error;
     };
+    // The lowest free descriptor: with that many allowed, no file can be opened.
+    const int freeFd = ::dup(0);
+    ::close(freeFd);
     const Case cases[] = {
-        {"temporary cannot be created",
-         [](const fs::path& d) { fs::create_directory(d / "sav.sav.tmp"); },
-         {"sav.sav", "sav.sav.tmp"}},
-        {"disk full",
-         [](const fs::path& d) { fs::create_symlink("/dev/full", d / "sav.sav.tmp"); },
-         {"sav.sav"}},
+        {"temporary cannot be created", RLIMIT_NOFILE, static_cast<rlim_t>(freeFd),
+         "cannot create a file in"},
+        {"disk full", RLIMIT_FSIZE, 100, "cannot write"},
     };
     const std::vector<uint8_t> old = encodeProgress(threeLevels());
     for (const Case& c : cases) {
         for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
         put(save, old);
-        c.arrange(dir);
         std::string error;
-        EXPECT_FALSE(writeSaveFile(save, resetProgress(), &error)) << c.what;
-        EXPECT_NE(error.find("sav.sav.tmp"), std::string::npos) << c.what << ": " << error;
+        // A file grown past its limit raises SIGXFSZ, which would end the test.
+        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit before{};
+        ::getrlimit(c.resource, &before);
+        rlimit tight = before;
+        tight.rlim_cur = c.limit;
+        ASSERT_EQ(::setrlimit(c.resource, &tight), 0) << c.what;
+        const bool saved = writeSaveFile(save, resetProgress(), &error);
+        ::setrlimit(c.resource, &before);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_FALSE(saved) << c.what;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
         EXPECT_EQ(contents(save), old) << c.what;
-        EXPECT_EQ(entries(), c.leftBehind) << c.what;
+        EXPECT_EQ(entries(), std::vector<std::string>{"sav.sav"}) << c.what;
     }
 }
 
 TEST_F(SaveFileTest, ASaveIntoAMissingDirectoryFailsAndCreatesNothing) {
     std::string error;
     EXPECT_FALSE(writeSaveFile((dir / "gone" / "sav.sav").string(), firstRunProgress(), &error));
-    EXPECT_NE(error.find("gone/sav.sav.tmp"), std::string::npos) << error;
+    // The message names the directory that is missing, not only a file inside it.
+    EXPECT_NE(error.find("cannot create a file in " + (dir / "gone").string() + ": No such file"),
+              std::string::npos)
+        << error;
     EXPECT_TRUE(entries().empty());
     EXPECT_EQ(loadSaveFile((dir / "gone" / "sav.sav").string()).outcome, LoadOutcome::Missing);
 }

@@ -101,14 +101,17 @@ TEST_F(Store, ASaveThatCannotBeWrittenIsLoggedAndTheGameGoesOn) {
     stage->loadScene(0);
     GlobalSaveLoad& store = *GlobalSaveLoad::SaveLoad;
     store.LoadPlayerProgress();
-    auto before = fs::file_size(savePath());
-    fs::create_directory(savePath() + ".tmp");  // the temporary cannot be made
+    // A directory in the save's place: the new record cannot replace it.
+    fs::remove(savePath());
+    fs::create_directories(savePath() + "/in-the-way");
     PlayerProgress p = firstRunProgress();
     for (int i = 0; i < 10; ++i) p.LevelsStars.Add(3);
     store.SavePlayerProgress(p);
-    EXPECT_EQ(fs::file_size(savePath()), before);
+    EXPECT_TRUE(fs::is_directory(savePath() + "/in-the-way"));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], ::testing::HasSubstr("cannot save"));
+    for (auto& e : fs::directory_iterator(stage->dataDir()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 }  // namespace
