@@ -51,7 +51,8 @@ Options:
 Options that take a value accept --opt=value as well as --opt value.
 
 Keys:
-  Escape (back key)         in a level: pause, with Resume and Menu; elsewhere: back
+  Escape (back key)         in a level: pause, with Resume and Menu; in the menu: close what
+                            is open, else ask before quitting; in free play: back to the menu
   F11                       full screen on or off
 
 Environment:
