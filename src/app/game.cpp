@@ -5,6 +5,7 @@
 #include "level/register_level.h"
 #include "menu/register_menu.h"
 #include "player/register_player.h"
+#include "widgets/register_widgets.h"
 
 namespace echoband {
 
@@ -18,6 +19,7 @@ void registerGameComponents() {
     Assets::Scripts::InGameMechanics::registerLevelComponents();
     Assets::Scripts::MainMenu::registerMenuComponents();
     Assets::Scripts::MainMenu::registerFreePlayComponents();
+    Assets::Scripts::Utils::registerWidgetComponents();
     ads::registerAdsComponents();
     registerPlayerComponents();
 }

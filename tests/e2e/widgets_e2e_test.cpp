@@ -1,0 +1,51 @@
+// The flute's radial pads in the real program: found through --dump-ui, tapped by a script.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "e2e_support.h"
+#include "support/wav_analysis.h"
+
+namespace {
+
+using namespace e2e;
+
+TEST(EndToEndWidgets, TheFlutesDialGrowsUnderATapAndItsSwitchChecksWithoutPlayingANote) {
+    TempDir dir;
+    // Level 5 is the flute; its demonstration is over after six seconds.
+    const std::string common = "--headless --scene 1 --level 5 --seed 2 --data-dir " + dir.path;
+    const std::string before = dir.path + "/before.json", after = dir.path + "/after.json";
+    Outcome first = run(common + " --frames 380 --dump-ui " + before);
+    ASSERT_EQ(first.status, 0) << first.output;
+    auto dump = readUiDump(before);
+    auto pad = findControl(dump, "TopDock/PentaPad");
+    auto sw = findControl(dump, "PentaPad/Blib/Switch");
+    ASSERT_TRUE(pad && sw) << dump.size() << " controls";
+    EXPECT_THAT(pad->calls, ::testing::ElementsAre("RadialSetter.Enlarge"));
+    EXPECT_THAT(sw->calls, ::testing::ElementsAre("RadialSetter.CheckCorrection"));
+
+    const std::string script = dir.path + "/taps.script";
+    std::ofstream(script) << "6.4 tap " << sw->centre() << "\n"
+                          << "6.6 tap " << pad->centre() << "\n";
+    Outcome second = run(common + " --frames 600 --script " + script + " --dump-ui " + after +
+                         " --record " + dir.path + "/taps.wav");
+    ASSERT_EQ(second.status, 0) << second.output;
+    auto grown = findControl(readUiDump(after), "TopDock/PentaPad");
+    ASSERT_TRUE(grown);
+    // Small at 0.7 of its size, large at its full 180 x 120, moved toward the lower left.
+    EXPECT_NEAR(pad->rect[2], 0.7 * 180, 0.5);
+    EXPECT_NEAR(grown->rect[2], 180, 0.5);
+    EXPECT_NEAR(grown->rect[3], 120, 0.5);
+    EXPECT_LT(grown->rect[0], pad->rect[0] - 60);
+    EXPECT_LT(grown->rect[1], pad->rect[1] - 60);
+    // The plate's press tint logs its line; the switch's tap reaches only the check.
+    EXPECT_THAT(second.output, ::testing::HasSubstr("dvjhb"));
+    EXPECT_THAT(second.output, ::testing::Not(::testing::HasSubstr("missing part")));
+    // The demonstration sounded; after it, neither tap sounds anything.
+    auto sound = test_support::readSound(dir.path + "/taps.wav");
+    EXPECT_GT(test_support::peak(sound, 2.0, 2.0), 0.05);
+    EXPECT_LT(test_support::peak(sound, 6.4, 3.5), 0.01);
+}
+
+}  // namespace
