@@ -23,6 +23,12 @@ AdNetwork& AdNetwork::instance() {
     return *c.instance;
 }
 
+bool AdNetwork::offerBackKey() {
+    // Asking must not make a network: none made yet means no ad is on the screen.
+    Chosen& c = chosen();
+    return c.instance && c.instance->takeBackKey();
+}
+
 void AdNetwork::addEventHandler(AdKind kind, AdEventHandler handler) {
     handlers_.emplace_back(kind, std::move(handler));
 }

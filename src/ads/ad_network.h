@@ -47,6 +47,11 @@ public:
     virtual void loadInterstitial() = 0;
     virtual bool isInterstitialReady() = 0;
     virtual void showInterstitial() = 0;
+    // The back key, offered first to the network: a shown full-screen ad takes it and closes, as
+    // on a phone. True when it was taken.
+    virtual bool takeBackKey() { return false; }
+    // Offers the back key to the network of the run, if one has been made.
+    static bool offerBackKey();
 
     int handlerCount(AdKind kind) const;
 

@@ -214,6 +214,12 @@ void StandInAdNetwork::closeInterstitial() {
     report(AdKind::Interstitial, AdEvent::Closed, "stand-in interstitial closed");
 }
 
+bool StandInAdNetwork::takeBackKey() {
+    if (!showing_) return false;
+    closeInterstitial();
+    return true;
+}
+
 void StandInAdView::onFrame() {
     if (network) network->tick();
 }

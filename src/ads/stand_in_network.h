@@ -35,6 +35,8 @@ public:
     void loadInterstitial() override;
     bool isInterstitialReady() override { return ready_ && !showing_; }
     void showInterstitial() override;
+    // Closes a shown interstitial, as its close control does.
+    bool takeBackKey() override;
 
     // Completes the requests that are due; the view calls it once a frame.
     void tick();

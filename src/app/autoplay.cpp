@@ -20,6 +20,7 @@ using Assets::Scripts::Utils::TimeRank;
 namespace {
 constexpr double kNoteGap = 0.35;     // seconds between the bot's presses: a human pace
 constexpr double kVerdictWait = 0.6;  // after a phrase, longer than the verdict's delay
+constexpr double kAdLook = 1.0;  // how long the bot looks at a full-screen ad before closing it
 
 Vec2 centreInCanvas(Runtime& rt, const SceneObject& o) {
     Rect r = o.localRect();
@@ -29,6 +30,15 @@ Vec2 centreInCanvas(Runtime& rt, const SceneObject& o) {
 Button* activeButtonNamed(const std::string& name) {
     for (Button* b : findAllOf<Button>())
         if (b->object().name() == name) return b;
+    return nullptr;
+}
+
+// The close control of a shown stand-in interstitial, which holds every touch until tapped.
+SceneObject* shownAdClose() {
+    for (Button* b : findAllOf<Button>()) {
+        SceneObject& o = b->object();
+        if (o.path() == "StandInAds/Interstitial/Close" && b->isInteractable()) return &o;
+    }
     return nullptr;
 }
 }  // namespace
@@ -53,7 +63,19 @@ void Autoplay::plan(Runtime& rt, RawInput& input) {
         busyUntil_ = rt.time() + 0.5;
         wonLogged_ = false;
     }
-    if (idle(rt)) {
+    if (SceneObject* close = shownAdClose()) {
+        // Nothing under the ad can be reached: look at it a moment, then close it (again after a
+        // while, should a tap be lost to a scene load).
+        if (idle(rt)) {
+            queue_.clear();
+            tap(rt.time() + kAdLook, centreInCanvas(rt, *close));
+            busyUntil_ = rt.time() + kAdLook + 0.5;
+            char line[80];
+            std::snprintf(line, sizeof line, "autoplay: closes the interstitial at %.3f s",
+                          rt.time() + kAdLook);
+            log(line);
+        }
+    } else if (idle(rt)) {
         if (scene_ == 0) {
             if (Button* play = activeButtonNamed("PlayButton"))
                 tap(rt.time() + 0.3, centreInCanvas(rt, play->object()));

@@ -1,7 +1,8 @@
 #pragma once
 // A bot for demos and end-to-end tests: after each demonstration it plays every phrase correctly
 // through real pointer events at the pads' buttons, at a human pace, then presses the end panel's
-// Next control. In the menu it presses Play. Each win is logged with its level, rank and time left.
+// Next control. In the menu it presses Play; a stand-in interstitial it closes after a look. Each
+// win is logged with its level, rank and time left.
 #include <deque>
 
 #include "platform/raw_input.h"

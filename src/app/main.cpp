@@ -9,6 +9,7 @@
 
 #include "ads/register_ads.h"
 #include "app/autoplay.h"
+#include "app/back_key.h"
 #include "app/command_line.h"
 #include "app/game.h"
 #include "app/input_script.h"
@@ -36,17 +37,6 @@ constexpr float kFixedFrame = 1.f / 60;
 int fail(const std::string& msg, int code) {
     std::cerr << "echoband: " << msg << "\n";
     return code;
-}
-
-// Escape and the Android back key open a level's pause panel, or else do what the scene's own
-// "Back" control does.
-void goBack() {
-    if (auto* panel = findOneOf<echoband::PausePanel>(); panel && panel->handleBack()) return;
-    for (Button* b : findAllOf<Button>())
-        if (b->object().name() == "Back" && b->isInteractable()) {
-            b->press();
-            return;
-        }
 }
 
 // Turns the script's actions that are due by the end of this frame into window-pixel events.
@@ -213,7 +203,7 @@ int main(int argc, char** argv) {
         // The script keeps the loop's time, which runs on while a pause panel holds the game's.
         feedScript(rt, script, nextScript, scriptTime += dt, in);
         if (opt.autoplay) bot.plan(rt, in);
-        if (in.back) rt.guarded(goBack);
+        if (in.back) rt.guarded(echoband::pressBack);
         if (opt.stats)
             for (const RawPointer& p : in.pointer)
                 if (p.kind == RawPointer::Kind::Down) stats.pointerDown();

@@ -14,6 +14,18 @@ namespace {
 
 constexpr Vec2 kBlockSize{60, 35};
 constexpr Color kNextSlotTint{0.4f, 0.4f, 0.4f, 0.7f};
+// The slot row fills the Cntr rectangle in rows of blocks kBlockGap apart, drawn at most
+// kSlotScaleMax and at least kSlotScaleMin times their size; what would need smaller blocks is
+// not built.
+constexpr float kBlockGap = 6;
+constexpr float kSlotScaleMax = 1.9f;
+constexpr float kSlotScaleMin = 0.8f;
+
+// Blocks of the given scale that fit along a length.
+long long blocksAlong(float length, float block, float scale) {
+    return std::max(0LL,
+                    static_cast<long long>((length / scale + kBlockGap) / (block + kBlockGap)));
+}
 
 // Moves obj so that its pivot lies on a world point, z set to 0.
 void placeAt(SceneObject& obj, Vec2 world) {
@@ -152,36 +164,85 @@ Sequence InstrumentsGetter::DestroyChild(int id) {
     }
 }
 
+long long InstrumentsGetter::SlotBlocksShown() const {
+    const Vec2 area = _counter->size();
+    return blocksAlong(area.x, kBlockSize.x, kSlotScaleMin) *
+           blocksAlong(area.y, kBlockSize.y, kSlotScaleMin);
+}
+
 void InstrumentsGetter::SetCounter() {
     const long long q = LedTotal() / SlotMultiplier;
+    // One slot, plus one per 60 leds, and the next slot's block; a damaged record's huge ranks
+    // must not build more than the card can show.
+    long long slots = std::max(0LL, q + 1);
+    const long long room = SlotBlocksShown();
+    if (slots + 1 > room) {
+        const long long shown = std::max(0LL, room - 1);
+        log("picker: " + std::to_string(slots) + " slots for " + std::to_string(LedTotal()) +
+            " leds; the card shows " + std::to_string(shown));
+        slots = shown;
+    }
     SceneObject& row = *_counter;
-    for (long long k = 0; k <= q + 1; ++k) {
+    for (long long k = 0; k <= slots; ++k) {
         SceneObject& block = Runtime::current().createObject("Image");
         block.addComponent<Image>().sprite = Block;
         block.setSize(kBlockSize);
         block.setParent(&row, false);
-        if (k <= q) {
+        if (k < slots) {
             Ref<InstrumentsGetter> self = this;
             const int slot = static_cast<int>(k);
             block.addComponent<PointerHook>().add(PointerHook::Event::PointerDown, [self, slot] {
                 if (InstrumentsGetter* g = self.get()) g->RemoveInstrument(slot);
             });
         } else {
-            SetLastImage(block, static_cast<int>(q + 1));
+            SetLastImage(block, q + 1);
         }
     }
     _cntrSet = true;
     for (int i = 0; i < row.childCount() - 1; ++i) Instruments.push_back(-1);
+    LayOutSlots();
 }
 
-void InstrumentsGetter::SetLastImage(SceneObject& block, int i) {
+void InstrumentsGetter::LayOutSlots() {
+    SceneObject& row = *_counter;
+    const int n = row.childCount();
+    if (n == 0) return;
+    const Vec2 area = row.size();
+    const float cellX = kBlockSize.x + kBlockGap, cellY = kBlockSize.y + kBlockGap;
+    // The number of rows that lets the blocks be drawn largest; fewer rows on a tie.
+    int rows = 1;
+    float scale = 0;
+    for (int r = 1; r <= n; ++r) {
+        const int perRow = (n + r - 1) / r;
+        const float s = std::min({kSlotScaleMax, area.x / (perRow * cellX - kBlockGap),
+                                  area.y / (r * cellY - kBlockGap)});
+        if (s > scale + 1e-4f) {
+            scale = s;
+            rows = r;
+        }
+        if (r * cellY * kSlotScaleMin > area.y + kBlockGap * kSlotScaleMin) break;
+    }
+    const int perRow = (n + rows - 1) / rows;
+    for (int k = 0; k < n; ++k) {
+        SceneObject& block = *row.childAt(k);
+        const int r = k / perRow, c = k % perRow;
+        const int inRow = std::min(perRow, n - r * perRow);
+        block.transform().anchorMin = block.transform().anchorMax = {0.5f, 0.5f};
+        block.transform().pivot = {0.5f, 0.5f};
+        block.setAnchoredPosition(
+            {(c - (inRow - 1) / 2.f) * cellX * scale, ((rows - 1) / 2.f - r) * cellY * scale});
+        block.setLocalScale({scale, scale, scale});
+    }
+}
+
+void InstrumentsGetter::SetLastImage(SceneObject& block, long long i) {
     SceneObject& lock = *_lock;
     block.component<Image>().color = kNextSlotTint;
 
     SceneObject& label = Runtime::current().createObject("Text");
     label.setParent(&block, false);
     Text& text = label.addComponent<Text>();
-    text.text = " " + std::to_string(static_cast<long long>(i) * SlotMultiplier - LedTotal());
+    text.text = " " + std::to_string(i * SlotMultiplier - LedTotal());
     text.bold = lock.childAt(0)->component<Text>().bold;
     text.fontSize = 21;
     text.alignment = TextAlign::MiddleCenter;

@@ -44,14 +44,18 @@ public:
     void OpenNonGame();
     void RemoveInstrument(int id);
 
-    // The led total: the sum of Availables, computed afresh on every use.
+    // The led total: the sum of Availables in 64 bits, computed afresh on every use.
     long long LedTotal() const;
+    // The most blocks (slots and the next slot's) the slot row has room for.
+    long long SlotBlocksShown() const;
 
 private:
     platform::SceneObject& ShownTemplate() const;
     void ShowInstrument();
     void SetCounter();
-    void SetLastImage(platform::SceneObject& block, int i);
+    void SetLastImage(platform::SceneObject& block, long long i);
+    // Places the blocks in rows that fit the Cntr rectangle, as large as they fit.
+    void LayOutSlots();
     platform::Sequence AddCurrentInstrument();
     platform::Sequence DestroyChild(int id);
     platform::Sequence ChangeAppearance(bool b);

@@ -1,5 +1,6 @@
 #include "menu/menu_dialogs.h"
 
+#include "freeplay/canvas_helper.h"
 #include "freeplay/instruments_getter.h"
 #include "progress/global_save_load.h"
 
@@ -62,6 +63,14 @@ void MenuDialogs::Back() {
     if (Shown(QuitQuestion.get()) || Shown(ResetQuestion.get())) {
         Cancel();
         return;
+    }
+    // The picker's message popup sits over the picker: it goes first, and the picker stays.
+    if (auto* messages = findOneOf<CanvasHelper>()) {
+        SceneObject* popup = messages->Helper.get();
+        if (popup && popup->activeInHierarchy()) {
+            popup->setActive(false);
+            return;
+        }
     }
     if (auto* picker = findOneOf<InstrumentsGetter>(); picker && Shown(&picker->object())) {
         // By name, so the menu still builds and runs against a picker without the operation.

@@ -1,6 +1,7 @@
 #pragma once
 // The menu's questions and its back key: quitting and resetting the progress each ask first,
-// and the back key closes whatever is open (the picker, a question) before it asks to quit.
+// and the back key closes whatever is open (a question, the picker's popup, the picker) before it
+// asks to quit.
 #include "platform/ui.h"
 
 namespace Assets::Scripts::MainMenu {
@@ -24,7 +25,8 @@ public:
     void ConfirmReset();
     // Opens the instrument picker; by name, so the menu runs before the picker has the operation.
     void OpenPicker();
-    // The back key: closes the picker or the open question; otherwise asks before quitting.
+    // The back key: closes the open question, the picker's popup or the picker, the topmost
+    // first; otherwise asks before quitting.
     void Back();
 
     static bool Shown(const platform::SceneObject* panel);

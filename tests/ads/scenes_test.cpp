@@ -2,10 +2,13 @@
 // when a level is won and shown on the way to the next one.
 #include <gmock/gmock.h>
 
+#include "ads/stand_in_network.h"
 #include "ads_fixture.h"
+#include "app/back_key.h"
 #include "app/game.h"
 #include "level/play_verse.h"
 #include "platform/ui.h"
+#include "player/pause_panel.h"
 #include "progress/global_save_load.h"
 
 namespace test {
@@ -97,6 +100,49 @@ TEST_F(ShippedScenes, ALevelRemovesTheBannerLoadsAtTheWinAndShowsOnNext) {
                                        "show interstitial"));
     EXPECT_FALSE(levelCopy) << "the level's copy went with its scene";
     EXPECT_EQ(findAllOf<admobdemo>().size(), 2u) << "the live one and the new level's copy";
+}
+
+TEST_F(ShippedScenes, FreePlayRemovesTheMenusBannerAndTheMenuBringsItBack) {
+    startIn(0);
+    stage->runtime().loadScene(2);
+    stage->step(2);
+    EXPECT_THAT(adCalls(), ElementsAre("show banner smart bottom-centre 0 defaultBanner",
+                                       "remove banner defaultBanner"))
+        << "a banner over free play would cover its keys";
+    stage->runtime().loadScene(0);
+    stage->step(2);
+    EXPECT_THAT(adCalls(), ElementsAre("show banner smart bottom-centre 0 defaultBanner",
+                                       "remove banner defaultBanner",
+                                       "show banner smart bottom-centre 0 defaultBanner"));
+    EXPECT_EQ(fake->handlerCount(AdKind::Banner), 1);
+}
+
+TEST_F(ShippedScenes, TheBackKeyClosesAShownInterstitialBeforeItLeavesTheLevel) {
+    ads::chooseAdNetwork([] {
+        return std::make_unique<ads::StandInAdNetwork>(ads::StandInSettings{0, false});
+    });
+    startIn(1);
+    auto& net = static_cast<ads::StandInAdNetwork&>(ads::AdNetwork::instance());
+    admobdemo::Live->ShowInter();
+    stage->step(3);
+    ASSERT_TRUE(net.interstitialShowing());
+
+    echoband::pressBack();
+    stage->runFor(1);
+    EXPECT_FALSE(net.interstitialShowing());
+    EXPECT_EQ(stage->runtime().activeSceneIndex(), 1) << "the ad took the key, not the level";
+    EXPECT_EQ(linesEqual("handler onAdmobEvent---onAdClosed   stand-in interstitial closed"), 1);
+
+    // With no ad up, Back pauses the level; the pause panel's Menu leaves it.
+    echoband::pressBack();
+    stage->runFor(1);
+    EXPECT_EQ(stage->runtime().activeSceneIndex(), 1);
+    ASSERT_TRUE(echoband::PausePanel::anyOpen());
+    platform::SceneObject* menu = platform::findByName("Pause");
+    ASSERT_NE(menu, nullptr);
+    menu->child("Panel").child("Buttons").child("Menu").component<platform::Button>().press();
+    stage->runFor(1);
+    EXPECT_EQ(stage->runtime().activeSceneIndex(), 0) << "the pause panel's Menu leaves the level";
 }
 
 TEST_F(ShippedScenes, StartingInALevelItsControllerIsTheOneThatLives) {

@@ -1,10 +1,11 @@
 // End-to-end run with the stand-in ad network: the banner on the menu, then an interstitial
-// between two levels, closed through its control as found in the UI dump.
+// between two levels, which the autoplay bot closes through its control.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "e2e_support.h"
@@ -73,34 +74,62 @@ TEST(AdsEndToEnd, TheMenuShowsTheStandInBannerAtTheBottomCentre) {
                             "defaultBanner (unit echoband-banner)"));
 }
 
-TEST(AdsEndToEnd, AnInterstitialComesBetweenTwoLevelsAndItsCloseControlLetsTheGameGoOn) {
+TEST(AdsEndToEnd, TheBannerCoversNoControlOfTheMenuThePickerItsPopupOrTheQuestions) {
+    // A real smart banner is up to 110 canvas units tall on a landscape phone.
+    constexpr float kBannerRoom = 110;
+    e2e::TempDir dir;
+    std::string ui1 = dir.path + "/ui1.json", ui2 = dir.path + "/ui2.json",
+                script = dir.path + "/picker.txt";
+    const std::string common =
+        "--headless --ads stand-in --ad-load 0.5" + kSize + " --data-dir " + dir.path;
+    ASSERT_EQ(e2e::run(common + " --frames 60 --dump-ui " + ui1).status, 0);
+    auto first = e2e::readUiDump(ui1);
+    auto freePlay = e2e::findControl(first, "MenuDialogs.OpenPicker");
+    auto open = e2e::findControl(first, "InstrumentsGetter.OpenNonGame");
+    ASSERT_TRUE(freePlay && open);
+    // The picker opened, and Play with an empty band brings up the message popup.
+    std::ofstream(script) << "1.0 tap " << freePlay->centre() << "\n2.0 tap " << open->centre()
+                          << "\n";
+    auto r = e2e::run(common + " --frames 180 --script " + script + " --dump-ui " + ui2);
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto dump = e2e::readUiDump(ui2);
+    auto banner = e2e::findControl(dump, "StandInAds/defaultBanner/Label");
+    ASSERT_TRUE(banner);
+    EXPECT_LE(banner->rect[1] + banner->rect[3], kBannerRoom);
+    ASSERT_TRUE(e2e::findControl(dump, "Box/Ok")) << "the popup is up";
+    int controls = 0;
+    for (const auto& c : dump) {
+        if (c.path.rfind("StandInAds", 0) == 0 || (!c.interactable && c.calls.empty())) continue;
+        ++controls;
+        EXPECT_GE(c.rect[1], kBannerRoom) << c.path;
+    }
+    EXPECT_GT(controls, 25) << "the menu's, the picker's, the popup's and the questions' controls";
+}
+
+TEST(AdsEndToEnd, AnInterstitialComesBetweenTwoLevelsAndTheBotClosesItAndGoesOn) {
     e2e::TempDir dir;
     const std::string common = "--headless --ads stand-in --ad-load 0.5 --autoplay --seed 7" +
                                kSize + " --data-dir " + dir.path;
-    // First run: the bot wins level 1 and then stands before the interstitial, which holds its
-    // taps on Next; the dump tells where the close control is.
+    // First run: the bot wins level 1, the interstitial comes up over the end panel, and the run
+    // ends while the bot is still looking at it.
     std::string ui1 = dir.path + "/ui1.json", inter = dir.path + "/inter.png";
-    auto first = e2e::run(common + " --frames 540 --screenshot " + inter + " --dump-ui " + ui1);
+    auto first = e2e::run(common + " --frames 420 --screenshot " + inter + " --dump-ui " + ui1);
     ASSERT_EQ(first.status, 0) << first.output;
-    auto dump = e2e::readUiDump(ui1);
-    auto close = e2e::findControl(dump, "StandInAds/Interstitial/Close");
+    auto close = e2e::findControl(e2e::readUiDump(ui1), "StandInAds/Interstitial/Close");
     ASSERT_TRUE(close) << first.output;
     EXPECT_TRUE(close->interactable);
     EXPECT_TRUE(near(canvasPixel(inter, 960, 200), kInterNavy)) << "the ad covers the level";
     EXPECT_TRUE(near(canvasPixel(inter, 100, 1000), kInterNavy));
 
-    // Second run, the same up to there, then a tap on the close control: the bot's next tap on
-    // Next goes through and level 2 starts.
+    // Second run, longer: the bot taps the close control, then Next, and level 2 starts.
     e2e::TempDir data2;
-    std::string script = dir.path + "/close.txt", ui2 = dir.path + "/ui2.json",
-                after = dir.path + "/after.png";
-    std::ofstream(script) << "9.01 tap " << close->centre() << "\n";
+    std::string ui2 = dir.path + "/ui2.json", after = dir.path + "/after.png";
     auto second = e2e::run("--headless --ads stand-in --ad-load 0.5 --autoplay --seed 7" + kSize +
-                           " --data-dir " + data2.path + " --frames 840 --script " + script +
-                           " --screenshot " + after + " --dump-ui " + ui2);
+                           " --data-dir " + data2.path + " --frames 840 --screenshot " + after +
+                           " --dump-ui " + ui2);
     ASSERT_EQ(second.status, 0) << second.output;
     auto level = e2e::findControl(e2e::readUiDump(ui2), "Canvas/LevelText");
-    ASSERT_TRUE(level);
+    ASSERT_TRUE(level) << second.output;
     EXPECT_EQ(level->text, "Level 2");
     EXPECT_FALSE(e2e::findControl(e2e::readUiDump(ui2), "StandInAds/Interstitial/Close"));
     EXPECT_FALSE(near(canvasPixel(after, 960, 200), kInterNavy));
@@ -115,6 +144,7 @@ TEST(AdsEndToEnd, AnInterstitialComesBetweenTwoLevelsAndItsCloseControlLetsTheGa
                     "handler onAdmobEvent---onAdOpened   stand-in interstitial shown",
                     "handler onAdmobEvent---onAdClosed   stand-in interstitial closed",
                     "GettingInter", "autoplay: level 2 starts", "Removing Banner"));
+    EXPECT_NE(second.output.find("autoplay: closes the interstitial at "), std::string::npos);
 }
 
 TEST(AdsEndToEnd, WithoutAnAdNetworkTheMenuSaysSoOnceAndShowsNoAd) {

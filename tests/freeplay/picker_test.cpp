@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numeric>
 
 #include "freeplay_fixture.h"
@@ -91,6 +92,72 @@ TEST_F(Picker, SlotsAndTheNextSlotsLedsFollowTheLedTotal) {
         g.DisAppear();
         g.Appear();
         EXPECT_EQ(row().childCount(), c.slots + 1);
+    }
+}
+
+// x, y, w, h in canvas units.
+Rect canvasRect(Stage& stage, const SceneObject& o) {
+    Vec2 c[4];
+    o.worldCorners(c);
+    Vec2 lo = stage.worldToCanvas(c[0]), hi = stage.worldToCanvas(c[2]);
+    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+TEST_F(Picker, AnySlotCountFitsTheCardAndAHugeTotalBuildsOnlyWhatTheCardShows) {
+    struct Case {
+        std::vector<int32_t> ranks;
+        long long slots;  // as the picker computes them: one, plus one per 60 leds
+        bool clamped;
+        const char* next;
+    };
+    const std::vector<int32_t> huge(100, std::numeric_limits<int32_t>::max());
+    for (const Case& c :
+         {Case{{3, 2}, 1, false, " 55"}, Case{std::vector<int32_t>(240, 3), 13, false, " 60"},
+          Case{std::vector<int32_t>(1000, 3), 51, false, " 60"},
+          Case{std::vector<int32_t>(20000, 3), 1001, true, " 60"},
+          Case{huge, 3579139412LL, true, " 20"}}) {
+        fresh().loadJson(pickerScene());
+        InstrumentsGetter& g = picker();
+        auto ranks = std::make_shared<Utils>();
+        for (int32_t r : c.ranks) ranks->Add(r);
+        g.Availables = ranks;
+        stage().step();
+        logLines.clear();
+        g.Appear();
+        stage().runFor(0.5f);
+        const long long total = std::accumulate(c.ranks.begin(), c.ranks.end(), 0LL);
+        SCOPED_TRACE(std::to_string(total) + " leds");
+        EXPECT_EQ(g.LedTotal(), total);
+        const int blocks = row().childCount();
+        EXPECT_LE(blocks, g.SlotBlocksShown());
+        if (c.clamped) {
+            EXPECT_EQ(blocks, g.SlotBlocksShown());
+            EXPECT_THAT(logLines, ElementsAre("picker: " + std::to_string(c.slots) + " slots for " +
+                                              std::to_string(total) + " leds; the card shows " +
+                                              std::to_string(blocks - 1)));
+        } else {
+            EXPECT_EQ(blocks, c.slots + 1);
+            EXPECT_THAT(logLines, ::testing::IsEmpty());
+        }
+        EXPECT_EQ(g.Instruments.size(), static_cast<size_t>(blocks - 1));
+        EXPECT_EQ(block(blocks - 1).child("Text").component<Text>().text, c.next);
+
+        // Every block lies on the card, clear of the buttons and of every other block.
+        const Rect card = canvasRect(stage(), picker().object().child("Card"));
+        const Rect add = canvasRect(stage(), picker().object().child("Add"));
+        std::vector<Rect> seen;
+        for (int k = 0; k < blocks; ++k) {
+            const Rect r = canvasRect(stage(), block(k));
+            EXPECT_GE(r.x, card.x + 40) << "block " << k;
+            EXPECT_LE(r.x + r.w, card.x + card.w - 40) << "block " << k;
+            EXPECT_GE(r.y, add.y + add.h) << "block " << k;
+            EXPECT_GE(r.w, 60 * 0.8f - 0.01f) << "block " << k << " is still a target";
+            for (const Rect& o : seen)
+                EXPECT_FALSE(r.x < o.x + o.w - 0.01f && o.x < r.x + r.w - 0.01f &&
+                             r.y < o.y + o.h - 0.01f && o.y < r.y + r.h - 0.01f)
+                    << "block " << k;
+            seen.push_back(r);
+        }
     }
 }
 

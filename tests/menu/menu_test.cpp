@@ -7,7 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <numeric>
 
+#include "app/back_key.h"
 #include "app/game.h"
+#include "freeplay/canvas_helper.h"
 #include "freeplay/instruments_getter.h"
 #include "menu/main_menu_controller.h"
 #include "menu/menu_dialogs.h"
@@ -317,6 +319,30 @@ TEST_F(Menu, TheBackKeyClosesAShownPickerInsteadOfAskingToQuit) {
     fade.alpha = 0;
     fade.interactable = false;
     dialogs().Back();
+    EXPECT_TRUE(shown("QuitQuestion"));
+}
+
+TEST_F(Menu, InTheShippedPickerTheBackKeyClosesThePopupFirstThenThePickerThenAsks) {
+    std::vector<int32_t> stars{3};
+    open(&stars, -1, Json(), true);
+    InstrumentsGetter& picker = requireOneOf<InstrumentsGetter>();
+    SceneObject* popup = requireOneOf<CanvasHelper>().Helper.get();
+    auto back = [&] {
+        echoband::pressBack();  // what Escape does
+        stage->runFor(0.5f);
+    };
+    dialogs().OpenPicker();
+    stage->runFor(0.5f);
+    picker.OpenNonGame();  // an empty band: the popup says so
+    ASSERT_TRUE(popup->activeSelf());
+
+    back();
+    EXPECT_FALSE(popup->activeSelf());
+    EXPECT_TRUE(MenuDialogs::Shown(&picker.object())) << "the picker stays behind the popup";
+    back();
+    EXPECT_FALSE(MenuDialogs::Shown(&picker.object()));
+    EXPECT_FALSE(shown("QuitQuestion"));
+    back();
     EXPECT_TRUE(shown("QuitQuestion"));
 }
 
