@@ -2,6 +2,7 @@
 
 #include "ads/ad_network.h"
 #include "platform/ui.h"
+#include "player/pause_panel.h"
 
 namespace echoband {
 
@@ -9,6 +10,8 @@ using namespace platform;
 
 void pressBack() {
     if (ads::AdNetwork::offerBackKey()) return;
+    // In a level the key opens (or closes) the pause panel instead of leaving at once.
+    if (auto* panel = findOneOf<PausePanel>(); panel && panel->handleBack()) return;
     for (Button* b : findAllOf<Button>())
         if (b->object().name() == "Back" && b->isInteractable()) {
             b->press();

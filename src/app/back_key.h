@@ -4,7 +4,7 @@
 namespace echoband {
 
 // A shown full-screen ad takes the key first and closes; otherwise the key does what the scene's
-// own "Back" control does.
+// own "Back" control does, except in a level, where it opens the pause panel.
 void pressBack();
 
 }  // namespace echoband

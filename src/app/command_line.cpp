@@ -9,6 +9,10 @@
 
 namespace echoband {
 
+std::string versionText() {
+    return std::string("echoband ") + ECHOBAND_VERSION + "\n";
+}
+
 const char* usageText() {
     return R"(Usage: echoband [options]
 
@@ -28,8 +32,9 @@ Options:
   --screenshot FILE.png     save a screenshot after the last frame
   --screenshot-every K DIR  save a screenshot every K frames into DIR
   --record FILE.wav         record what the game sounds, frame by frame
-  --script FILE             timed pointer actions, one per line: T down|move|up|tap X Y
-                            (T in seconds, X and Y in canvas units from the lower left)
+  --script FILE             timed pointer actions, one per line: T down|move|up|tap|hover X Y
+                            (T in seconds, X and Y in canvas units from the lower left),
+                            or T back (Escape)
   --autoplay                a bot plays every phrase after each demonstration and goes on
   --no-draw                 no window and no drawing: run the game logic at full speed
                             (with --frames, --autoplay, --script; implies --headless)
@@ -43,7 +48,20 @@ Options:
   --ads none|stand-in       the ad network: none (the default: no ads are shown) or a stand-in
                             that draws test ads, for tests and demonstrations
   --ad-load SECONDS|fail    the stand-in's loads complete after SECONDS (default 1) or fail
-  --help                    this text
+  --fullscreen              start in full screen (F11 switches; the choice is remembered)
+  -h, --help                this text
+  --version                 the program's version
+Options that take a value accept --opt=value as well as --opt value.
+
+Keys:
+  Escape (back key)         in a level: pause, with Resume and Menu; in the menu: close what
+                            is open, else ask before quitting; in free play: back to the menu
+  F11                       full screen on or off
+
+Environment:
+  ECHOBAND_DATA_DIR         the data directory, when --data-dir is not given
+  XDG_DATA_HOME             the data directory is $XDG_DATA_HOME/echoband (an absolute path;
+                            a relative one is ignored)
 )";
 }
 
@@ -79,17 +97,37 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
     };
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        // --opt=value: the value rides with the option; it is taken as the option's first value.
+        std::optional<std::string> attached;
+        if (a.rfind("--", 0) == 0)
+            if (auto eq = a.find('='); eq != std::string::npos) {
+                attached = a.substr(eq + 1);
+                a.resize(eq);
+            }
         auto value = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) return nullptr;
             (void)what;
+            if (attached) {
+                const char* v = argv[i] + a.size() + 1;
+                attached.reset();
+                return v;
+            }
+            if (i + 1 >= argc) return nullptr;
             return argv[++i];
         };
+        const bool flag = a == "--help" || a == "-h" || a == "--version" || a == "--headless" ||
+                          a == "--autoplay" || a == "--fullscreen" || a == "--no-draw" ||
+                          a == "--stats";
+        if (flag && attached) return fail(a + " takes no value");
         if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--fullscreen") {
+            o.fullScreen = true;
         } else if (a == "--no-draw") {
             o.noDraw = true;
             o.headless = true;
@@ -184,7 +222,7 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
             o.width = w;
             o.height = h;
         } else {
-            return fail("unknown option \"" + a + "\"");
+            return fail("unknown option \"" + std::string(argv[i]) + "\"");
         }
     }
     if (!o.instruments.empty() && o.scene != "NoGame")

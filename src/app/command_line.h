@@ -26,14 +26,18 @@ struct Options {
     std::string printSave;
     std::string dumpUi;  // after the last frame: the controls and texts on screen, as JSON
     int width = 1280, height = 720;
+    bool fullScreen = false;  // --fullscreen: start in full screen (remembered for later runs)
     std::string ads = "none";  // the ad network: "none" or "stand-in"
     float adLoadSeconds = 1;   // how long the stand-in network's loads take
     bool adLoadFail = false;   // the stand-in network's loads fail
     bool help = false;
+    bool version = false;
 };
 
 // Parses argv; on a wrong option returns nullopt and sets *error.
 std::optional<Options> parseCommandLine(int argc, char** argv, std::string* error);
 const char* usageText();
+// "echoband 0.1" and the like.
+std::string versionText();
 
 }  // namespace echoband

@@ -4,6 +4,7 @@
 #include "freeplay/register_freeplay.h"
 #include "level/register_level.h"
 #include "menu/register_menu.h"
+#include "player/register_player.h"
 #include "widgets/register_widgets.h"
 
 namespace echoband {
@@ -20,6 +21,7 @@ void registerGameComponents() {
     Assets::Scripts::MainMenu::registerFreePlayComponents();
     Assets::Scripts::Utils::registerWidgetComponents();
     ads::registerAdsComponents();
+    registerPlayerComponents();
 }
 
 }  // namespace echoband

@@ -18,11 +18,14 @@ std::optional<std::vector<ScriptAction>> parseScript(const std::string& text, st
         std::istringstream ls(line);
         ScriptAction a;
         std::string kind, extra;
-        if (!(ls >> a.time >> kind >> a.canvas.x >> a.canvas.y) || (ls >> extra) ||
+        const bool read = static_cast<bool>(ls >> a.time >> kind);
+        const bool placed = kind != "back";
+        if (!read || (placed && !(ls >> a.canvas.x >> a.canvas.y)) || (ls >> extra) ||
             !std::isfinite(a.time) || a.time < 0 || !std::isfinite(a.canvas.x) ||
             !std::isfinite(a.canvas.y)) {
-            *error = "line " + std::to_string(n) + ": expected \"T down|move|up|tap X Y\", got \"" +
-                     line + "\"";
+            *error = "line " + std::to_string(n) +
+                     ": expected \"T down|move|up|tap|hover X Y\" or \"T back\", got \"" + line +
+                     "\"";
             return std::nullopt;
         }
         if (kind == "down")
@@ -33,9 +36,13 @@ std::optional<std::vector<ScriptAction>> parseScript(const std::string& text, st
             a.kind = ScriptAction::Kind::Up;
         else if (kind == "tap")
             a.kind = ScriptAction::Kind::Tap;
+        else if (kind == "hover")
+            a.kind = ScriptAction::Kind::Hover;
+        else if (kind == "back")
+            a.kind = ScriptAction::Kind::Back;
         else {
             *error = "line " + std::to_string(n) + ": unknown action \"" + kind +
-                     "\" (down, move, up or tap)";
+                     "\" (down, move, up, tap, hover or back)";
             return std::nullopt;
         }
         out.push_back(a);

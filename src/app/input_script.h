@@ -1,6 +1,7 @@
 #pragma once
-// Timed pointer actions for test runs: "T down|move|up|tap X Y", T in seconds, X and Y in canvas
-// units from the canvas's lower-left corner. Blank lines and lines starting with '#' are skipped.
+// Timed pointer actions for test runs: "T down|move|up|tap|hover X Y", T in seconds, X and Y in
+// canvas units from the canvas's lower-left corner; "T back" presses Escape. A hover is the mouse
+// resting there with no button down. Blank lines and lines starting with '#' are skipped.
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +11,7 @@
 namespace echoband {
 
 struct ScriptAction {
-    enum class Kind { Down, Move, Up, Tap };
+    enum class Kind { Down, Move, Up, Tap, Hover, Back };
     double time = 0;
     Kind kind = Kind::Tap;
     platform::Vec2 canvas;

@@ -19,6 +19,7 @@
 #include "app/run_stats.h"
 #include "app/ui_dump.h"
 #include "freeplay/getter_non_game.h"
+#include "platform/app_pause.h"
 #include "platform/log.h"
 #include "platform/sdl/frame_loop.h"
 #include "platform/sdl/openal_audio.h"
@@ -26,6 +27,8 @@
 #include "platform/sdl/sdl_window.h"
 #include "platform/stage.h"
 #include "platform/ui.h"
+#include "player/pause_panel.h"
+#include "player/sound_preference.h"
 #include "progress/global_save_load.h"
 #include "progress/save_file.h"
 
@@ -34,6 +37,7 @@ using namespace platform;
 namespace {
 
 constexpr float kFixedFrame = 1.f / 60;
+constexpr const char* kFullScreenKey = "FullScreen";
 
 int fail(const std::string& msg, int code) {
     std::cerr << "echoband: " << msg << "\n";
@@ -61,6 +65,12 @@ void feedScript(Runtime& rt, const std::vector<echoband::ScriptAction>& script, 
             case K::Tap:
                 in.pointer.push_back({RawPointer::Kind::Down, px});
                 in.pointer.push_back({RawPointer::Kind::Up, px});
+                break;
+            case K::Hover:
+                in.hover = px;
+                break;
+            case K::Back:
+                in.back = true;
                 break;
         }
     }
@@ -105,9 +115,12 @@ private:
     std::unique_ptr<SdlWindow> window_;
     std::unique_ptr<RenderBackend> noDrawing_;
     echoband::Autoplay bot_;
+    AppPause pause_;
     bool fixedTime_ = false;
     bool hidden_ = false;
+    bool fullScreen_ = false;
     size_t nextScript_ = 0;
+    double scriptTime_ = 0;
     long frame_ = 0;
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
@@ -155,6 +168,10 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
         if (!g->window_) return failed("cannot open the window: " + error, 1);
     }
     RenderBackend& renderer = g->renderer();
+    // Full screen is remembered between runs, whether chosen with --fullscreen or with F11.
+    g->fullScreen_ = rt.preferences().getInt(kFullScreenKey, 0) != 0;
+    if (g->window_ && !opt.headless && (opt.fullScreen || g->fullScreen_))
+        g->window_->setFullScreen(true);
     rt.setTextMeasurer(&renderer);
     rt.setScreenSize(renderer.pixelSize());
 
@@ -169,6 +186,8 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     g->stats_ = std::make_unique<echoband::RunStats>();
     if (opt.stats) sound = g->stats_->timed(sound ? std::move(sound) : makeSilentAudioDevice());
     if (sound) rt.setAudioDevice(std::move(sound));
+
+    echoband::applySoundPreference(rt);
 
     // Starting anywhere but the menu first creates the progress store, as the menu would.
     int startScene = 0;
@@ -215,18 +234,32 @@ bool RunningGame::frame() {
         dt = std::clamp(std::chrono::duration<float>(now - last_).count(), 0.001f, 0.1f);
         last_ = now;
     }
-    if (hidden_) {
-        last_ = std::chrono::steady_clock::now();  // the time away is not a frame
-        return true;
+    if (window_ && !opt_.headless && window_->fullScreen() != fullScreen_) {
+        fullScreen_ = window_->fullScreen();
+        rt.preferences().setInt(kFullScreenKey, fullScreen_ ? 1 : 0);
     }
     rt.setScreenSize(renderer.pixelSize());
-    feedScript(rt, script_, nextScript_, rt.time() + dt, in);
+    // The script keeps the loop's time, which runs on while a pause panel holds the game's.
+    feedScript(rt, script_, nextScript_, scriptTime_ += dt, in);
     if (opt_.autoplay) bot_.plan(rt, in);
     if (in.back) rt.guarded(echoband::pressBack);
     if (opt_.stats)
         for (const RawPointer& p : in.pointer)
             if (p.kind == RawPointer::Kind::Down) stats_->pointerDown();
-    rt.step(dt, in);
+    // Headless runs have no one to look away; a window in the background or a hidden browser
+    // tab holds the game, its clock and its sound.
+    if (window_ && !opt_.headless) {
+        pause_.set(AppPause::kFocusLost, !window_->focused());
+        pause_.set(AppPause::kMinimised, window_->minimised());
+    }
+    pause_.set(AppPause::kHidden, hidden_);
+    pause_.setHeld(echoband::PausePanel::anyOpen());
+    if (!pause_.frame(rt, dt, in)) {
+        last_ = std::chrono::steady_clock::now();  // the time away is not a frame
+        // A minimised desktop window does not wait for the display; the browser paces itself
+        // and cannot sleep.
+        if (platformCanQuit()) SDL_Delay(20);
+    }
     stats_->frameDone();
     // Every frame: a panel that opens later may hold one too.
     if (!platformCanQuit()) rt.guarded(hideQuitControls);
@@ -277,6 +310,10 @@ int main(int argc, char** argv) {
     const echoband::Options& opt = *parsed;
     if (opt.help) {
         std::cout << echoband::usageText();
+        return 0;
+    }
+    if (opt.version) {
+        std::cout << echoband::versionText();
         return 0;
     }
     if (!opt.printSave.empty())

@@ -35,6 +35,14 @@ public:
         inner_->playOverlay(clip, pitch);
     }
     void advance(double seconds) override { inner_->advance(seconds); }
+    void setPaused(bool paused) override {
+        AudioDevice::setPaused(paused);
+        inner_->setPaused(paused);
+    }
+    void setVolume(float volume) override {
+        AudioDevice::setVolume(volume);
+        inner_->setVolume(volume);
+    }
     bool finish(std::string* error) override { return inner_->finish(error); }
     std::string describe() const override { return inner_->describe(); }
 

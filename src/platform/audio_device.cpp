@@ -43,7 +43,7 @@ public:
     void playOverlay(const ClipPtr&, float) override {}
 
     void advance(double seconds) override {
-        if (!(seconds > 0.0)) return;
+        if (!(seconds > 0.0) || paused_) return;
         for (auto& [voice, left] : remaining_)
             left = left - seconds > kEpsilon ? left - seconds : 0.0;
     }

@@ -25,6 +25,13 @@ public:
     // Called once at the end of every frame with the frame time; a recording device renders exactly
     // that much sound here, so a recording follows the game's own timeline.
     virtual void advance(double seconds) = 0;
+    // Holds every sound where it is while the app is in the background, and lets it go on after.
+    virtual void setPaused(bool paused) { paused_ = paused; }
+    bool paused() const { return paused_; }
+    // The master volume from 0 (silent) to 1: what the game asks to play stays the same, only
+    // what reaches the speakers (or the recording) is scaled.
+    virtual void setVolume(float volume) { volume_ = volume; }
+    float volume() const { return volume_; }
     // What the device is, with its sample rate and period where it has them, for --stats.
     virtual std::string describe() const { return {}; }
     // Finishes a recording (writes the WAV). Safe to call more than once.
@@ -32,6 +39,10 @@ public:
         (void)error;
         return true;
     }
+
+protected:
+    bool paused_ = false;
+    float volume_ = 1;
 };
 
 // A device that plays nothing but keeps time: a voice is playing until its clip's length divided by

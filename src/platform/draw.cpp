@@ -10,13 +10,19 @@ namespace {
 struct DrawState {
     RenderBackend& backend;
     float screenH;
+    // A zoom of a hovered button's subtree: pixel = world pixel x zoom + offset.
+    float zoom = 1;
+    Vec2 offset{0, 0};
 };
 
-Quad toPixels(const SceneObject& o, float screenH) {
+Vec2 toPixel(Vec2 world, const DrawState& st) {
+    return Vec2{world.x * st.zoom + st.offset.x, (st.screenH - world.y) * st.zoom + st.offset.y};
+}
+
+Quad toPixels(const SceneObject& o, const DrawState& st) {
     Vec2 c[4];
     o.worldCorners(c);  // lower-left, upper-left, upper-right, lower-right (y upward)
-    auto px = [&](Vec2 p) { return Vec2{p.x, screenH - p.y}; };
-    return Quad{{px(c[1]), px(c[2]), px(c[3]), px(c[0])}};
+    return Quad{{toPixel(c[1], st), toPixel(c[2], st), toPixel(c[3], st), toPixel(c[0], st)}};
 }
 
 void drawTree(const SceneObject& o, float alpha, DrawState& st) {
@@ -24,6 +30,16 @@ void drawTree(const SceneObject& o, float alpha, DrawState& st) {
     if (auto* g = o.tryComponent<GroupFade>(); g && g->enabled())
         alpha *= std::clamp(g->alpha, 0.f, 1.f);
     if (alpha <= 0.002f) return;  // nothing below is visible
+    const DrawState outer = st;
+    if (auto* b = o.tryComponent<Button>(); b && b->enabled() && b->drawZoom() != 1.f) {
+        // Grows about the button's centre, as drawn so far.
+        Vec2 c[4];
+        o.worldCorners(c);
+        const Vec2 centre = toPixel({(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2}, st);
+        const float z = b->drawZoom();
+        st.zoom *= z;
+        st.offset = {st.offset.x * z + centre.x * (1 - z), st.offset.y * z + centre.y * (1 - z)};
+    }
     bool clipped = false;
     for (auto& c : o.components()) {
         if (!c->enabled()) continue;
@@ -31,7 +47,7 @@ void drawTree(const SceneObject& o, float alpha, DrawState& st) {
             Color col = img->color * img->tint;
             col.a *= alpha;
             if (col.a <= 0) continue;
-            Quad q = toPixels(o, st.screenH);
+            Quad q = toPixels(o, st);
             if (img->sprite.empty())
                 st.backend.drawFill(q, col);
             else
@@ -42,12 +58,12 @@ void drawTree(const SceneObject& o, float alpha, DrawState& st) {
             if (col.a <= 0 || txt->text.empty()) continue;
             TextRun run;
             run.text = txt->text;
-            run.fontSize = txt->fontSize * o.worldMatrix().scaleY();
+            run.fontSize = txt->fontSize * o.worldMatrix().scaleY() * st.zoom;
             run.bold = txt->bold;
             run.align = txt->alignment;
-            st.backend.drawText(run, toPixels(o, st.screenH), col);
+            st.backend.drawText(run, toPixels(o, st), col);
         } else if (dynamic_cast<Clip*>(c.get())) {
-            Quad q = toPixels(o, st.screenH);
+            Quad q = toPixels(o, st);
             float x0 = q.corner[0].x, x1 = x0, y0 = q.corner[0].y, y1 = y0;
             for (auto& p : q.corner) {
                 x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
@@ -59,6 +75,8 @@ void drawTree(const SceneObject& o, float alpha, DrawState& st) {
     }
     for (size_t i = 0; i < o.children().size(); ++i) drawTree(*o.children()[i], alpha, st);
     if (clipped) st.backend.popClip();
+    st.zoom = outer.zoom;
+    st.offset = outer.offset;
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ std::string resolveDataDir(const std::string& commandLineValue) {
     if (dir.empty())
         if (const char* e = std::getenv("ECHOBAND_DATA_DIR"); e && *e) dir = e;
     if (dir.empty()) {
-        if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
+        // The XDG rules: a relative XDG_DATA_HOME is invalid and is ignored.
+        if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/')
             dir = std::string(x) + "/echoband";
         else if (const char* h = std::getenv("HOME"); h && *h)
             dir = std::string(h) + "/.local/share/echoband";

@@ -8,9 +8,9 @@
 namespace platform {
 
 // The persistent-data directory: the command-line value when given, else $ECHOBAND_DATA_DIR, else
-// $XDG_DATA_HOME/echoband, else ~/.local/share/echoband. Created when missing (a directory that
-// cannot be created is logged with the reason); temporaries that earlier runs left behind are
-// removed. No trailing '/'.
+// $XDG_DATA_HOME/echoband (only when that is an absolute path), else ~/.local/share/echoband.
+// Created when missing (a directory that cannot be created is logged with the reason); temporaries
+// that earlier runs left behind are removed. No trailing '/'.
 std::string resolveDataDir(const std::string& commandLineValue);
 
 // Creates a new, uniquely named temporary file beside path ("path.tmp.<pid>-XXXXXX"), so that two

@@ -152,12 +152,23 @@ void PointerInput::dispatch(Runtime& rt, const RawInput& raw) {
                 break;
         }
     }
+    // The mouse's hover is only a look: it sends no enter or exit, which note pads answer.
+    // A press (a touch above all) ends it until the mouse moves again.
+    if (raw.hoverLeft || !raw.pointer.empty()) mouseHere_ = false;
+    if (raw.hover) {
+        mouseHere_ = true;
+        mouse_ = {raw.hover->x, h - raw.hover->y};
+    }
+    hoverTarget_ =
+        mouseHere_ && !down_ ? firstHandler(hitTest(rt, mouse_), kPointerClick) : nullptr;
 }
 
 void PointerInput::reset() {
     down_ = dragging_ = false;
     pressed_ = clickTarget_ = dragTarget_ = nullptr;
     hovered_.clear();
+    mouseHere_ = false;
+    hoverTarget_ = nullptr;
 }
 
 void PointerInput::sendPointerDown(SceneObject& obj) {

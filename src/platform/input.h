@@ -19,6 +19,10 @@ public:
     Vec2 touchPosition() const { return position_; }
     bool touching() const { return down_; }
 
+    // The object whose click the resting mouse would reach (desktop hover), or null; found once per
+    // frame, and never while the pointer is down.
+    SceneObject* hovered() const { return hoverTarget_.get(); }
+
     // The topmost object under a canvas point that catches input, or null.
     SceneObject* hitTest(Runtime& rt, Vec2 world) const;
 
@@ -42,6 +46,9 @@ private:
     Ref<SceneObject> clickTarget_;
     Ref<SceneObject> dragTarget_;
     std::vector<Ref<SceneObject>> hovered_;
+    bool mouseHere_ = false;  // the mouse rests over the window at mouse_
+    Vec2 mouse_;
+    Ref<SceneObject> hoverTarget_;
 };
 
 // Touch 0 and the screen size in pixels, for components.

@@ -1,5 +1,6 @@
 #pragma once
 // Platform events as a backend reports them, before the engine turns them into pointer events.
+#include <optional>
 #include <vector>
 
 #include "platform/geometry.h"
@@ -16,6 +17,10 @@ struct RawInput {
     std::vector<RawPointer> pointer;  // touch 0 and the left mouse button, in arrival order
     bool quit = false;                // the window was closed
     bool back = false;                // Escape or the Android back key
+    // Where the mouse rests with no button down (desktop only: a touch has no hover), and whether
+    // it has left the window since.
+    std::optional<Vec2> hover;
+    bool hoverLeft = false;
     void clear() { *this = RawInput{}; }
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/input.h"
 #include "platform/log.h"
 
 namespace platform {
@@ -9,7 +10,9 @@ namespace platform {
 // ---- Canvas
 
 float Canvas::scaleFor(Vec2 px) const {
-    float sx = px.x / ReferenceResolution.x, sy = px.y / ReferenceResolution.y;
+    const bool portrait = px.y > px.x && PortraitResolution.x > 0 && PortraitResolution.y > 0;
+    const Vec2 want = portrait ? PortraitResolution : ReferenceResolution;
+    float sx = px.x / want.x, sy = px.y / want.y;
     return std::max(1e-4f, std::min(sx, sy));
 }
 
@@ -87,14 +90,16 @@ void Button::onCreate() {
 }
 
 void Button::onFrame() {
+    hovering_ = isInteractable() && Runtime::current().input().hovered() == &object();
     Graphic* g = target();
     if (!g) return;
     if (flash_ > 0) flash_ = std::max(0.f, flash_ - frameTime());
     Color want = !isInteractable()       ? disabledColor
                  : (held_ || flash_ > 0) ? pressedColor
                                          : normalColor;
-    // Eases toward the wanted look within about a tenth of a second.
-    g->tint = lerp(g->tint, want, 20 * frameTime());
+    // Eases toward the wanted look within about a tenth of a second; while the game's clock stands
+    // still (a pause panel is open) it takes the look at once.
+    g->tint = frameTime() > 0 ? lerp(g->tint, want, 20 * frameTime()) : want;
 }
 
 void Button::click() {

@@ -12,10 +12,13 @@
 namespace platform {
 
 // The root of a user interface: scales the reference resolution to the window. The canvas is
-// at least the reference size in both directions, so nothing authored for it is cut off.
+// at least the reference size in both directions, so nothing authored for it is cut off. On a
+// portrait screen a scene may name a narrower size that its portrait layout needs, and so draw
+// larger there; landscape screens always use the reference size.
 class Canvas final : public Component {
 public:
     Vec2 ReferenceResolution{1920, 1080};
+    Vec2 PortraitResolution{0, 0};  // zero: the reference size in portrait too
     Color Background{0.08f, 0.09f, 0.12f, 1};
 
     // Pixels per canvas unit.
@@ -25,6 +28,7 @@ public:
     static void describe(auto& d) {
         d.name("Canvas");
         d.field("referenceResolution", &Canvas::ReferenceResolution);
+        d.field("portraitResolution", &Canvas::PortraitResolution);
         d.field("background", &Canvas::Background);
     }
 };
@@ -111,6 +115,8 @@ public:
     Color normalColor = kWhite;
     Color pressedColor{0.72f, 0.72f, 0.72f, 1};
     Color disabledColor{0.6f, 0.6f, 0.6f, 0.6f};
+    // The hover look: under a resting mouse the button and what it holds draw this much larger.
+    float hoverZoom = 1.08f;
     std::vector<Call> onClick;  // from scene data
 
     using Handler = std::function<void()>;
@@ -122,6 +128,8 @@ public:
     bool isInteractable() const;
     // Runs the click handlers and shows the pressed look briefly, as a submit does.
     void press();
+    // How much larger it draws now: hoverZoom under the mouse, else 1.
+    float drawZoom() const { return hovering_ && !held_ ? hoverZoom : 1.f; }
 
     void onCreate() override;
     void onFrame() override;
@@ -137,12 +145,14 @@ public:
         ECHO_FIELD(d, normalColor);
         ECHO_FIELD(d, pressedColor);
         ECHO_FIELD(d, disabledColor);
+        ECHO_FIELD(d, hoverZoom);
         ECHO_FIELD(d, onClick);
         d.operation("Press", &Button::press);
         ECHO_STATE(d, handlers_);
         ECHO_STATE(d, nextId_);
         ECHO_STATE(d, held_);
         ECHO_STATE(d, flash_);
+        ECHO_STATE(d, hovering_);
     }
 
 private:
@@ -152,6 +162,7 @@ private:
     int nextId_ = 1;
     bool held_ = false;
     float flash_ = 0;  // seconds of pressed look left after a submit
+    bool hovering_ = false;
 };
 
 // Pointer hooks: entries that run on the pointer events of this object's rectangle.

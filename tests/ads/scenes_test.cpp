@@ -8,6 +8,7 @@
 #include "app/game.h"
 #include "level/play_verse.h"
 #include "platform/ui.h"
+#include "player/pause_panel.h"
 #include "progress/global_save_load.h"
 
 namespace test {
@@ -132,9 +133,16 @@ TEST_F(ShippedScenes, TheBackKeyClosesAShownInterstitialBeforeItLeavesTheLevel) 
     EXPECT_EQ(stage->runtime().activeSceneIndex(), 1) << "the ad took the key, not the level";
     EXPECT_EQ(linesEqual("handler onAdmobEvent---onAdClosed   stand-in interstitial closed"), 1);
 
+    // With no ad up, Back pauses the level; the pause panel's Menu leaves it.
     echoband::pressBack();
     stage->runFor(1);
-    EXPECT_EQ(stage->runtime().activeSceneIndex(), 0) << "with no ad up, Back leaves the level";
+    EXPECT_EQ(stage->runtime().activeSceneIndex(), 1);
+    ASSERT_TRUE(echoband::PausePanel::anyOpen());
+    platform::SceneObject* menu = platform::findByName("Pause");
+    ASSERT_NE(menu, nullptr);
+    menu->child("Panel").child("Buttons").child("Menu").component<platform::Button>().press();
+    stage->runFor(1);
+    EXPECT_EQ(stage->runtime().activeSceneIndex(), 0) << "the pause panel's Menu leaves the level";
 }
 
 TEST_F(ShippedScenes, StartingInALevelItsControllerIsTheOneThatLives) {

@@ -36,6 +36,14 @@ public:
         inner_->playOverlay(clip, pitch);
     }
     void advance(double seconds) override { inner_->advance(seconds); }
+    void setPaused(bool paused) override {
+        AudioDevice::setPaused(paused);
+        inner_->setPaused(paused);
+    }
+    void setVolume(float volume) override {
+        AudioDevice::setVolume(volume);
+        inner_->setVolume(volume);
+    }
 
 private:
     const platform::Runtime& rt_;

@@ -27,6 +27,10 @@
 namespace platform {
 namespace {
 
+// Headroom: the win sound starts twice at once (an overlay beside the player's own clip), and
+// clips are normalised near full scale, so their sum must not hit the limiter.
+constexpr ALfloat kMasterGain = 0.55f;
+
 // 256 frames x 3 periods is about 17 ms at 44.1 kHz, against OpenAL Soft's default of about 70 ms.
 constexpr const char* kSpeakerSettings =
     "[general]\n"
@@ -230,6 +234,7 @@ public:
         makeCurrent();
         if (it->second.source) {
             alSourceStop(it->second.source);
+            std::erase(held_, it->second.source);
             alDeleteSources(1, &it->second.source);
         }
         voices_.erase(it);
@@ -276,6 +281,39 @@ public:
             recording_->append(mix_.data(), static_cast<size_t>(count));
             rendered_ += static_cast<uint64_t>(count);
         }
+    }
+
+    // Every sound that plays stops where it is and goes on from there; a recording device renders
+    // only in advance(), which the paused app does not call. Sources are paused one by one, which
+    // every OpenAL offers (the device-wide pause is an extension the browser's may lack).
+    void setPaused(bool paused) override {
+        if (paused == paused_) return;
+        paused_ = paused;
+        makeCurrent();
+        if (paused) {
+            held_.clear();
+            auto hold = [&](ALuint source) {
+                if (source && sourcePlaying(source)) {
+                    alSourcePause(source);
+                    held_.push_back(source);
+                }
+            };
+            for (auto& [id, voice] : voices_) hold(voice.source);
+            for (Overlay& overlay : overlays_) hold(overlay.source);
+        } else {
+            for (ALuint source : held_) {
+                ALint state = AL_STOPPED;
+                alGetSourcei(source, AL_SOURCE_STATE, &state);
+                if (state == AL_PAUSED) alSourcePlay(source);
+            }
+            held_.clear();
+        }
+    }
+
+    void setVolume(float volume) override {
+        volume_ = std::isfinite(volume) ? std::clamp(volume, 0.f, 1.f) : 1.f;
+        makeCurrent();
+        alListenerf(AL_GAIN, kMasterGain * volume_);
     }
 
     std::string describe() const override {
@@ -428,6 +466,7 @@ private:
     std::vector<Overlay> overlays_;
     uint64_t overlayStarts_ = 0;
     std::unordered_map<const SoundClip*, Buffer> buffers_;
+    std::vector<ALuint> held_;  // the sources paused with the app
 
     std::unique_ptr<WavStream> recording_;
     std::vector<float> mix_;
@@ -454,10 +493,6 @@ std::optional<ALint> chooseResampler() {
 }
 
 }  // namespace
-
-// Headroom: the win sound starts twice at once (an overlay beside the player's own clip), and
-// clips are normalised near full scale, so their sum must not hit the limiter.
-constexpr ALfloat kMasterGain = 0.55f;
 
 std::unique_ptr<AudioDevice> openSpeakerAudioDevice() {
     ALCdevice* device = nullptr;

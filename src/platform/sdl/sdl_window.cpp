@@ -151,8 +151,39 @@ bool SdlWindow::pollEvents(RawInput& input) {
             case SDL_APP_TERMINATING:
                 quit_ = true;
                 break;
+            // A phone app sent to the background counts as a minimised window.
+            case SDL_APP_WILLENTERBACKGROUND:
+                minimised_ = true;
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                minimised_ = false;
+                break;
             case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE:
+                        quit_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        focused_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        focused_ = false;
+                        input.hoverLeft = true;
+                        break;
+                    case SDL_WINDOWEVENT_LEAVE:
+                        input.hover.reset();
+                        input.hoverLeft = true;
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        minimised_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                        minimised_ = false;
+                        break;
+                    default:
+                        break;
+                }
                 // A release that happens while another window has focus never arrives; end the
                 // press here so the engine is not left holding it.
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST &&
@@ -182,7 +213,13 @@ bool SdlWindow::pollEvents(RawInput& input) {
                                                         static_cast<float>(event.button.y))});
                 break;
             case SDL_MOUSEMOTION:
-                if (event.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+                if (event.motion.which == SDL_TOUCH_MOUSEID) break;
+                if (!mouseDown_) {
+                    input.hover = windowToPixels(static_cast<float>(event.motion.x),
+                                                 static_cast<float>(event.motion.y));
+                    input.hoverLeft = false;
+                    break;
+                }
                 push(input, {Kind::Move, windowToPixels(static_cast<float>(event.motion.x),
                                                         static_cast<float>(event.motion.y))});
                 break;

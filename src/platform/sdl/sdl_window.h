@@ -42,6 +42,10 @@ public:
     // For a second backend over the same renderer (tests of other cache budgets).
     SDL_Renderer* sdlRendererHandle() const { return sdlRenderer_; }
 
+    // Whether the window has the keyboard focus and whether it is minimised, from its events.
+    bool focused() const { return focused_; }
+    bool minimised() const { return minimised_; }
+
     void setFullScreen(bool on);
     bool fullScreen() const { return fullScreen_; }
     bool headless() const { return headless_; }
@@ -59,6 +63,8 @@ private:
     bool headless_ = false;
     bool fullScreen_ = false;
     bool quit_ = false;
+    bool focused_ = true;  // until the window manager says otherwise
+    bool minimised_ = false;
     bool mouseDown_ = false;
     bool fingerDown_ = false;
     std::int64_t finger_ = 0;  // the finger that drives the pointer while fingerDown_

@@ -1,0 +1,46 @@
+#!/bin/sh
+# Takes the screenshots in this folder: every scene (and the level's panels) at four window sizes.
+# Usage: docs/screens/capture.sh [build/default]
+set -e
+build=${1:-build/default}
+bin="$build/src/app/echoband"
+out=$(dirname "$0")
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+printf '4.0 back\n' >"$data/pause.script"
+for size in 1280x720 2560x1080 720x1280 320x200; do
+    shot() {  # name, then the program's options
+        name=$1
+        shift
+        rm -rf "$data/run"
+        "$bin" --headless --seed 1 --size "$size" --data-dir "$data/run" "$@" \
+            --screenshot "$out/$name-$size.png" >/dev/null
+    }
+    shot menu --frames 120
+    shot level-1 --scene 1 --level 1 --frames 150
+    shot level-40 --scene 1 --level 40 --frames 200
+    shot level-200 --scene 1 --level 200 --frames 200
+    shot level-end --scene 1 --level 1 --autoplay --frames 420
+    shot level-pause --scene 1 --level 1 --script "$data/pause.script" --frames 300
+    # The picker opens from the menu's Free play button, found through the UI dump at this size.
+    rm -rf "$data/run"
+    "$bin" --headless --size "$size" --data-dir "$data/run" --frames 60 --dump-ui "$data/ui.json"
+    python3 -c 'import json,sys
+for c in json.load(open(sys.argv[1])):
+    if "MenuDialogs.OpenPicker" in c.get("calls", []):
+        x, y, w, h = c["rect"]; print("1.5 tap", x + w / 2, y + h / 2)' "$data/ui.json" \
+        >"$data/picker.script"
+    shot menu-picker --frames 150 --script "$data/picker.script"
+    # Free play with one instrument: Add, then Play, on the open picker.
+    rm -rf "$data/run"
+    "$bin" --headless --size "$size" --data-dir "$data/run" --frames 150 \
+        --script "$data/picker.script" --dump-ui "$data/ui.json"
+    python3 -c 'import json,sys
+at = {}
+for c in json.load(open(sys.argv[1])):
+    for call in c.get("calls", []):
+        x, y, w, h = c["rect"]; at.setdefault(call, (x + w / 2, y + h / 2))
+print("2.8 tap %f %f" % at["InstrumentsGetter.AddInstrument"])
+print("3.6 tap %f %f" % at["InstrumentsGetter.OpenNonGame"])' "$data/ui.json" >>"$data/picker.script"
+    shot freeplay --frames 330 --script "$data/picker.script"
+done

@@ -1,0 +1,29 @@
+#include "player/portrait_rect.h"
+
+namespace echoband {
+
+void PortraitRect::onCreate() {
+    _landscape = object().transform();
+    apply();
+}
+
+// The screen can turn, or the window be resized, at any frame.
+void PortraitRect::onFrame() {
+    apply();
+}
+
+void PortraitRect::apply() {
+    const platform::Vec2 screen = platform::screenSize();
+    const bool portrait = screen.y > screen.x;
+    if (portrait == _portrait) return;
+    _portrait = portrait;
+    platform::Transform& t = object().transform();
+    const platform::Transform& from = _landscape;
+    t.anchorMin = portrait ? AnchorMin : from.anchorMin;
+    t.anchorMax = portrait ? AnchorMax : from.anchorMax;
+    t.pivot = portrait ? Pivot : from.pivot;
+    t.anchoredPosition = portrait ? Position : from.anchoredPosition;
+    t.sizeDelta = portrait ? Size : from.sizeDelta;
+}
+
+}  // namespace echoband

@@ -1,0 +1,36 @@
+#pragma once
+// A second placement of an object's rectangle for portrait screens: a scene's portrait layout.
+// On a landscape screen the rectangle is exactly as the scene file sets it.
+#include "platform/ui.h"
+
+namespace echoband {
+
+class PortraitRect : public platform::Component {
+public:
+    platform::Vec2 AnchorMin{0.5f, 0.5f};
+    platform::Vec2 AnchorMax{0.5f, 0.5f};
+    platform::Vec2 Pivot{0.5f, 0.5f};
+    platform::Vec2 Position{0, 0};
+    platform::Vec2 Size{100, 100};
+
+    void onCreate() override;
+    void onFrame() override;
+
+    static void describe(auto& d) {
+        d.name("PortraitRect");
+        ECHO_FIELD(d, AnchorMin);
+        ECHO_FIELD(d, AnchorMax);
+        ECHO_FIELD(d, Pivot);
+        ECHO_FIELD(d, Position);
+        ECHO_FIELD(d, Size);
+        ECHO_STATE(d, _landscape);
+        ECHO_STATE(d, _portrait);
+    }
+
+private:
+    void apply();
+    platform::Transform _landscape;
+    bool _portrait = false;
+};
+
+}  // namespace echoband

@@ -1,0 +1,16 @@
+#include "player/register_player.h"
+
+#include "platform/type_registry.h"
+#include "player/level_notes.h"
+#include "player/pause_panel.h"
+#include "player/portrait_rect.h"
+#include "player/sound_switch.h"
+
+namespace echoband {
+
+void registerPlayerComponents() {
+    platform::registerTypes<PausePanel, SoundSwitch, VolumeControl, PortraitRect, RankTitle,
+                            FirstHint>();
+}
+
+}  // namespace echoband

@@ -1,0 +1,186 @@
+// The program as a player runs it: muted sound, command-line conventions.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "e2e/e2e_support.h"
+#include "support/wav_analysis.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string output;  // stdout and stderr together
+};
+
+Outcome run(const std::string& args, const std::string& env = "") {
+    std::string cmd = "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null " + env + " " +
+                      ECHOBAND_BINARY + " " + args + " 2>&1";
+    Outcome r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+struct TempDir {
+    TempDir() {
+        static int n = 0;
+        path = (fs::temp_directory_path() /
+                ("echoband-player-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(n++)))
+                   .string();
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string path;
+};
+
+float peak(const test_support::Sound& s) {
+    float p = 0;
+    for (float v : s.samples) p = std::max(p, std::abs(v));
+    return p;
+}
+
+TEST(PlayerEndToEnd, MutedTheLevelIsWonAsBeforeAndTheRecordingIsSilent) {
+    for (bool muted : {false, true}) {
+        TempDir dir;
+        if (muted) std::ofstream(dir.path + "/prefs.json") << "{\"SoundMuted\": 1}\n";
+        const std::string wav = dir.path + "/play.wav";
+        Outcome r =
+            run("--headless --autoplay --scene 1 --level 1 --seed 1 --frames 700 "
+                "--data-dir " +
+                dir.path + " --record " + wav);
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("won level 1 rank"), std::string::npos) << r.output;
+        auto sound = test_support::readSound(wav);
+        ASSERT_GT(sound.duration(), 10.0);
+        if (muted)
+            EXPECT_EQ(peak(sound), 0.f);
+        else
+            EXPECT_GT(peak(sound), 0.05f);
+    }
+}
+
+TEST(PlayerEndToEnd, EscapeInALevelHoldsItUntilResumeAndMenuLeaves) {
+    // Escape during the demonstration opens the panel; its controls come from the UI dump.
+    TempDir dir;
+    const std::string script = dir.path + "/back.script", dump = dir.path + "/ui.json";
+    auto level = [&](const std::string& more, int frames) {
+        std::ofstream(script) << "3.0 back\n" << more;
+        Outcome r =
+            run("--headless --scene 1 --level 1 --seed 1 --frames " + std::to_string(frames) +
+                " --data-dir " + dir.path + "/data --script " + script + " --dump-ui " + dump);
+        EXPECT_EQ(r.status, 0) << r.output;
+        return e2e::readUiDump(dump);
+    };
+    auto held = level("", 200);
+    auto resume = e2e::findControl(held, "PausePanel.Resume");
+    auto menu = e2e::findControl(held, "Pause/Panel/Buttons/Menu");
+    ASSERT_TRUE(resume && menu);
+    EXPECT_TRUE(resume->interactable && menu->interactable);
+
+    // Held for 4 s, the demonstration (due to end at 4.2 s) has not gone on; after Resume it ends
+    // and the hint turns.
+    auto hint = [](const std::vector<e2e::Control>& d) {
+        auto h = e2e::findControl(d, "Canvas/Hint");
+        return h ? h->text : std::string("<none>");
+    };
+    EXPECT_EQ(hint(level("", 420)), "Watch and listen…");
+    auto resumed = level("3.5 tap " + resume->centre() + "\n", 420);
+    EXPECT_EQ(hint(resumed), "Now play it back, note for note");
+    EXPECT_FALSE(e2e::findControl(resumed, "PausePanel.Resume"));
+
+    auto left = level("3.5 tap " + menu->centre() + "\n", 240);
+    EXPECT_FALSE(e2e::findControl(left, "Canvas/Hint"));
+    EXPECT_FALSE(e2e::findControl(left, "PausePanel.Resume"));
+}
+
+TEST(PlayerEndToEnd, CommandLineConventions) {
+    Outcome v = run("--version");
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.output, "echoband " ECHOBAND_VERSION "\n");
+    Outcome h = run("-h");
+    EXPECT_EQ(h.status, 0);
+    for (const char* listed : {"-h, --help", "--version", "--fullscreen", "--opt=value", "Escape",
+                               "F11", "ECHOBAND_DATA_DIR", "XDG_DATA_HOME"})
+        EXPECT_NE(h.output.find(listed), std::string::npos) << listed;
+
+    struct Wrong {
+        const char* args;
+        const char* message;
+    };
+    for (Wrong w : {Wrong{"--headless=yes", "--headless takes no value"},
+                    Wrong{"--frames=", "--frames needs a positive whole number"},
+                    Wrong{"--scene=2", "--scene takes 0, 1 or NoGame"},
+                    Wrong{"--bogus=1", "unknown option \"--bogus=1\""}}) {
+        Outcome r = run(w.args);
+        EXPECT_EQ(r.status, 2) << w.args;
+        EXPECT_NE(r.output.find(w.message), std::string::npos) << w.args << ": " << r.output;
+    }
+}
+
+TEST(PlayerEndToEnd, OptionEqualsValueRunsAsOptionSpaceValue) {
+    TempDir dir;
+    const std::string a = dir.path + "/a.png", b = dir.path + "/b.png";
+    Outcome r1 = run("--headless --frames 30 --seed 3 --scene 1 --size 640x360 --data-dir " +
+                     dir.path + "/1 --screenshot " + a);
+    Outcome r2 =
+        run("--headless --frames=30 --seed=3 --scene=1 --size=640x360 --data-dir=" + dir.path +
+            "/2 --screenshot=" + b);
+    ASSERT_EQ(r1.status, 0) << r1.output;
+    ASSERT_EQ(r2.status, 0) << r2.output;
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    std::string da((std::istreambuf_iterator<char>(fa)), {}),
+        db((std::istreambuf_iterator<char>(fb)), {});
+    EXPECT_FALSE(da.empty());
+    EXPECT_EQ(da, db);
+}
+
+TEST(PlayerEndToEnd, FullScreenIsRememberedUntilSwitchedOff) {
+    // A window on the offscreen driver (no display needed): full screen is its desktop's size.
+    TempDir dir;
+    auto windowed = [&](const std::string& extra) {
+        const std::string png = dir.path + "/shot.png";
+        Outcome r = run("--frames 2 --data-dir " + dir.path + " --screenshot " + png + " " + extra);
+        EXPECT_EQ(r.status, 0) << r.output;
+        std::ifstream f(png, std::ios::binary);
+        std::string head(24, '\0');
+        f.read(head.data(), 24);
+        auto be32 = [&](int at) {
+            return (static_cast<unsigned char>(head[at]) << 24) |
+                   (static_cast<unsigned char>(head[at + 1]) << 16) |
+                   (static_cast<unsigned char>(head[at + 2]) << 8) |
+                   static_cast<unsigned char>(head[at + 3]);
+        };
+        return std::make_pair(be32(16), be32(20));  // the PNG header's width and height
+    };
+    EXPECT_EQ(windowed(""), std::make_pair(1280, 720));
+    auto full = windowed("--fullscreen");
+    EXPECT_NE(full, std::make_pair(1280, 720));
+    EXPECT_EQ(windowed(""), full);  // remembered
+}
+
+TEST(PlayerEndToEnd, ARelativeXdgDataHomeIsIgnored) {
+    TempDir dir;
+    Outcome r = run("--headless --frames 2",
+                    "ECHOBAND_DATA_DIR= HOME=" + dir.path + " XDG_DATA_HOME=relative/data");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(fs::exists(dir.path + "/.local/share/echoband"));
+    EXPECT_FALSE(fs::exists("relative/data"));
+    Outcome a = run("--headless --frames 2",
+                    "ECHOBAND_DATA_DIR= HOME=" + dir.path + " XDG_DATA_HOME=" + dir.path + "/xdg");
+    ASSERT_EQ(a.status, 0) << a.output;
+    EXPECT_TRUE(fs::exists(dir.path + "/xdg/echoband"));
+}
+
+}  // namespace
