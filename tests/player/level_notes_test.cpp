@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "game_stage.h"
+#include "platform/files.h"
 
 namespace test {
 namespace {
@@ -36,11 +37,7 @@ TEST(RankTitle, TheEndTitleFollowsTheRank) {
 }
 
 TEST(FirstHint, LevelOneTellsWhatToDoUntilTheFirstWinThenNeverAgain) {
-    std::string dir =
-        (std::filesystem::temp_directory_path() / ("echoband-hint-" + std::to_string(::getpid())))
-            .string();
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    std::string dir = platform::makeTempDir("echoband-hint");
     {
         GameStage g(2, dir);
         g.frame();

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "game_stage.h"
+#include "platform/files.h"
 #include "player/pause_panel.h"
 #include "player/sound_preference.h"
 
@@ -12,15 +13,11 @@ namespace {
 
 struct TempDir {
     TempDir() {
-        path = (std::filesystem::temp_directory_path() /
-                ("echoband-sound-" + std::to_string(::getpid()) + "-" + std::to_string(n++)))
-                   .string();
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
+        // mkdtemp: under node every program is process 42, so a process id names nothing apart.
+        path = platform::makeTempDir("echoband-sound");
     }
     ~TempDir() { std::filesystem::remove_all(path); }
     std::string path;
-    static inline int n = 0;
 };
 
 Sprite iconSprite() {
