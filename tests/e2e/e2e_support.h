@@ -16,9 +16,10 @@ struct Outcome {
     std::string output;  // stdout and stderr together
 };
 
-// Runs the program with the offscreen video driver and no sound card.
-inline Outcome run(const std::string& args) {
-    std::string cmd = std::string("SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ") +
+// Runs the program with the offscreen video driver and no sound card; env holds more
+// VAR=value settings for it.
+inline Outcome run(const std::string& args, const std::string& env = "") {
+    std::string cmd = "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null " + env + " " +
                       ECHOBAND_BINARY + " " + args + " 2>&1";
     Outcome r;
     FILE* p = popen(cmd.c_str(), "r");

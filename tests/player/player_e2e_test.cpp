@@ -13,37 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string output;  // stdout and stderr together
-};
-
-Outcome run(const std::string& args, const std::string& env = "") {
-    std::string cmd = "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null " + env + " " +
-                      ECHOBAND_BINARY + " " + args + " 2>&1";
-    Outcome r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-struct TempDir {
-    TempDir() {
-        static int n = 0;
-        path = (fs::temp_directory_path() /
-                ("echoband-player-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(n++)))
-                   .string();
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string path;
-};
+using e2e::Outcome;
+using e2e::run;
+using e2e::TempDir;
 
 float peak(const test_support::Sound& s) {
     float p = 0;
