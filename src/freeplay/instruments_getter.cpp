@@ -44,7 +44,7 @@ long long InstrumentsGetter::LedTotal() const {
 
 void InstrumentsGetter::onStart() {
     _myTransform = &object();
-    _canvasGroup = &object().component<GroupFade>();
+    _groupFade = &object().component<GroupFade>();
     _lock = &object().child("Locked");
     _counter = &object().child("Cntr");
     _instrumentsPrefabs.clear();
@@ -274,7 +274,7 @@ void InstrumentsGetter::DisAppear() {
 
 Sequence InstrumentsGetter::ChangeAppearance(bool b) {
     for (;;) {
-        GroupFade& group = *_canvasGroup;
+        GroupFade& group = *_groupFade;
         if (b && group.alpha < 1) {
             group.alpha = std::min(1.f, group.alpha + 3 * frameTime());
         } else if (!b && group.alpha > 0) {

@@ -25,7 +25,7 @@ public:
     bool _cntrSet = false;
     platform::SceneObject* _myTransform = nullptr;
     platform::Ref<platform::SceneObject> _counter;
-    platform::Ref<platform::GroupFade> _canvasGroup;
+    platform::Ref<platform::GroupFade> _groupFade;
     platform::Ref<platform::SceneObject> _lock;
     static constexpr int InstrumentsMultiplier = 40;
     static constexpr int SlotMultiplier = 60;
@@ -74,7 +74,7 @@ public:
         ECHO_STATE(d, _cntrSet);
         ECHO_STATE(d, _myTransform);
         ECHO_STATE(d, _counter);
-        ECHO_STATE(d, _canvasGroup);
+        ECHO_STATE(d, _groupFade);
         ECHO_STATE(d, _lock);
         ECHO_STATE(d, _cntr);
         ECHO_STATE(d, _handedOver);
