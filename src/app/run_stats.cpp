@@ -17,34 +17,19 @@ struct RunStats::Shared {
 namespace {
 
 // Passes everything to the real device and notes when a sound starts.
-class TimedAudioDevice final : public AudioDevice {
+class TimedAudioDevice final : public ForwardingAudioDevice {
 public:
     TimedAudioDevice(std::unique_ptr<AudioDevice> inner, std::shared_ptr<RunStats::Shared> shared)
-        : inner_(std::move(inner)), shared_(std::move(shared)) {}
+        : ForwardingAudioDevice(std::move(inner)), shared_(std::move(shared)) {}
 
-    Voice newVoice() override { return inner_->newVoice(); }
-    void releaseVoice(Voice voice) override { inner_->releaseVoice(voice); }
     void play(Voice voice, const ClipPtr& clip, float pitch) override {
         started();
-        inner_->play(voice, clip, pitch);
+        ForwardingAudioDevice::play(voice, clip, pitch);
     }
-    void stop(Voice voice) override { inner_->stop(voice); }
-    bool isPlaying(Voice voice) const override { return inner_->isPlaying(voice); }
     void playOverlay(const ClipPtr& clip, float pitch) override {
         started();
-        inner_->playOverlay(clip, pitch);
+        ForwardingAudioDevice::playOverlay(clip, pitch);
     }
-    void advance(double seconds) override { inner_->advance(seconds); }
-    void setPaused(bool paused) override {
-        AudioDevice::setPaused(paused);
-        inner_->setPaused(paused);
-    }
-    void setVolume(float volume) override {
-        AudioDevice::setVolume(volume);
-        inner_->setVolume(volume);
-    }
-    bool finish(std::string* error) override { return inner_->finish(error); }
-    std::string describe() const override { return inner_->describe(); }
 
 private:
     void started() {
@@ -54,7 +39,6 @@ private:
                 .count());
         shared_->pending.reset();
     }
-    std::unique_ptr<AudioDevice> inner_;
     std::shared_ptr<RunStats::Shared> shared_;
 };
 

@@ -45,6 +45,38 @@ protected:
     float volume_ = 1;
 };
 
+// A device that passes everything to another one; devices that watch the sound (timing it,
+// writing it down) derive from it and override what they watch.
+class ForwardingAudioDevice : public AudioDevice {
+public:
+    explicit ForwardingAudioDevice(std::unique_ptr<AudioDevice> inner) : inner_(std::move(inner)) {}
+
+    Voice newVoice() override { return inner_->newVoice(); }
+    void releaseVoice(Voice voice) override { inner_->releaseVoice(voice); }
+    void play(Voice voice, const ClipPtr& clip, float pitch) override {
+        inner_->play(voice, clip, pitch);
+    }
+    void stop(Voice voice) override { inner_->stop(voice); }
+    bool isPlaying(Voice voice) const override { return inner_->isPlaying(voice); }
+    void playOverlay(const ClipPtr& clip, float pitch) override {
+        inner_->playOverlay(clip, pitch);
+    }
+    void advance(double seconds) override { inner_->advance(seconds); }
+    void setPaused(bool paused) override {
+        AudioDevice::setPaused(paused);
+        inner_->setPaused(paused);
+    }
+    void setVolume(float volume) override {
+        AudioDevice::setVolume(volume);
+        inner_->setVolume(volume);
+    }
+    std::string describe() const override { return inner_->describe(); }
+    bool finish(std::string* error) override { return inner_->finish(error); }
+
+private:
+    std::unique_ptr<AudioDevice> inner_;
+};
+
 // A device that plays nothing but keeps time: a voice is playing until its clip's length divided by
 // its pitch has passed in advance() calls. Headless tests use it; it needs no sound card.
 std::unique_ptr<AudioDevice> makeSilentAudioDevice();

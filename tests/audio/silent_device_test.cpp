@@ -122,4 +122,22 @@ TEST(SilentAudioDevice, TimeOnlyMovesForward) {
     EXPECT_FALSE(device->isPlaying(voice));
 }
 
+// A device that watches the sound (the journal, --stats) must not swallow the pause or the
+// volume: the real device behind it is what the player hears.
+TEST(ForwardingAudioDevice, PassesPauseVolumeAndPlayToTheDeviceBehindIt) {
+    auto inner = platform::makeSilentAudioDevice();
+    AudioDevice* behind = inner.get();
+    platform::ForwardingAudioDevice device(std::move(inner));
+    device.setVolume(0.4f);
+    device.setPaused(true);
+    EXPECT_FLOAT_EQ(behind->volume(), 0.4f);
+    EXPECT_TRUE(behind->paused());
+    EXPECT_FLOAT_EQ(device.volume(), 0.4f);
+    auto clip = std::make_shared<SoundClip>();
+    clip->samples.assign(44100, 1000);
+    AudioDevice::Voice voice = device.newVoice();
+    device.play(voice, clip, 1.f);
+    EXPECT_TRUE(behind->isPlaying(voice));
+}
+
 }  // namespace

@@ -18,37 +18,25 @@ struct PlayRecord {
 };
 using SoundJournal = std::vector<PlayRecord>;
 
-class JournalAudioDevice final : public platform::AudioDevice {
+class JournalAudioDevice final : public platform::ForwardingAudioDevice {
 public:
     JournalAudioDevice(const platform::Runtime& rt, std::shared_ptr<SoundJournal> journal)
-        : rt_(rt), journal_(std::move(journal)), inner_(platform::makeSilentAudioDevice()) {}
+        : ForwardingAudioDevice(platform::makeSilentAudioDevice()),
+          rt_(rt),
+          journal_(std::move(journal)) {}
 
-    Voice newVoice() override { return inner_->newVoice(); }
-    void releaseVoice(Voice voice) override { inner_->releaseVoice(voice); }
     void play(Voice voice, const platform::ClipPtr& clip, float pitch) override {
         journal_->push_back({clip ? clip->name : "", pitch, rt_.time(), false});
-        inner_->play(voice, clip, pitch);
+        ForwardingAudioDevice::play(voice, clip, pitch);
     }
-    void stop(Voice voice) override { inner_->stop(voice); }
-    bool isPlaying(Voice voice) const override { return inner_->isPlaying(voice); }
     void playOverlay(const platform::ClipPtr& clip, float pitch) override {
         journal_->push_back({clip ? clip->name : "", pitch, rt_.time(), true});
-        inner_->playOverlay(clip, pitch);
-    }
-    void advance(double seconds) override { inner_->advance(seconds); }
-    void setPaused(bool paused) override {
-        AudioDevice::setPaused(paused);
-        inner_->setPaused(paused);
-    }
-    void setVolume(float volume) override {
-        AudioDevice::setVolume(volume);
-        inner_->setVolume(volume);
+        ForwardingAudioDevice::playOverlay(clip, pitch);
     }
 
 private:
     const platform::Runtime& rt_;
     std::shared_ptr<SoundJournal> journal_;
-    std::unique_ptr<platform::AudioDevice> inner_;
 };
 
 // Puts a journalling device on rt; the journal outlives the runtime.
