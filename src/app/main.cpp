@@ -128,6 +128,8 @@ private:
 std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, int* status) {
     std::string error;
     std::unique_ptr<RunningGame> g(new RunningGame(opt));
+    g->stats_ = std::make_unique<echoband::RunStats>();
+    echoband::RunStats& stats = *g->stats_;
     auto failed = [&](const std::string& msg, int code) {
         *status = fail(msg, code);
         return std::unique_ptr<RunningGame>();
@@ -159,14 +161,36 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     wo.height = opt.height;
     wo.headless = opt.headless;
     wo.rasterCacheDir = RasterCache::defaultDir();
-    // Without drawing there is no window: nothing to show and no events but the script's.
-    if (opt.noDraw) {
-        g->noDrawing_ =
-            makeNullRenderBackend({static_cast<float>(opt.width), static_cast<float>(opt.height)});
-    } else {
-        g->window_ = SdlWindow::open(wo, &error);
-        if (!g->window_) return failed("cannot open the window: " + error, 1);
-    }
+    // Every shipped file must load; the game does not start with a broken one. The check reads
+    // only the game's files, so it runs while the window opens, which is most of the start.
+    std::string brokenData;
+    double checkMs = 0;
+    auto checkData = [&] {
+        const auto began = echoband::RunStats::Clock::now();
+        try {
+            SceneBuilder check(rt.assets());
+            for (auto& s : rt.sceneList()) check.buildScene(s.file);
+        } catch (const std::exception& e) {
+            brokenData = e.what();
+        }
+        checkMs =
+            std::chrono::duration<double, std::milli>(echoband::RunStats::Clock::now() - began)
+                .count();
+    };
+    auto openWindow = [&] {
+        // Without drawing there is no window: nothing to show and no events but the script's.
+        if (opt.noDraw)
+            g->noDrawing_ = makeNullRenderBackend(
+                {static_cast<float>(opt.width), static_cast<float>(opt.height)});
+        else
+            g->window_ = SdlWindow::open(wo, &error);
+    };
+    stats.startStep("game set up", stats.lap());
+    runAlongside(checkData, openWindow);
+    stats.startStep("window opened", stats.lap());
+    stats.startStep("scene files checked, alongside", checkMs);
+    if (!opt.noDraw && !g->window_) return failed("cannot open the window: " + error, 1);
+    if (!brokenData.empty()) return failed("broken game data: " + brokenData, 1);
     RenderBackend& renderer = g->renderer();
     // Full screen is remembered between runs, whether chosen with --fullscreen or with F11.
     g->fullScreen_ = rt.preferences().getInt(kFullScreenKey, 0) != 0;
@@ -183,7 +207,6 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
         sound = openSpeakerAudioDevice();
         if (!sound) log("sound: no sound device; the game runs silent");
     }
-    g->stats_ = std::make_unique<echoband::RunStats>();
     if (opt.stats) sound = g->stats_->timed(sound ? std::move(sound) : makeSilentAudioDevice());
     if (sound) rt.setAudioDevice(std::move(sound));
 
@@ -200,18 +223,12 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
         store.addComponent<Assets::Scripts::Utils::GlobalSaveLoad>();
     }
     if (opt.level) rt.preferences().setInt("LevelNumber", *opt.level);
-    try {
-        // Every shipped file must load; the game does not start with a broken one.
-        SceneBuilder check(rt.assets());
-        for (auto& s : rt.sceneList()) check.buildScene(s.file);
-    } catch (const std::exception& e) {
-        return failed(std::string("broken game data: ") + e.what(), 1);
-    }
     if (!opt.instruments.empty())
         Assets::Scripts::MainMenu::GetterNonGame::Open(opt.instruments);  // loads free play
     else
         rt.loadSceneNow(startScene);
     rt.layout();
+    stats.startStep("sound opened and first scene built", stats.lap());
 
     g->fixedTime_ =
         opt.headless || opt.frames || !opt.script.empty() || !opt.record.empty() || opt.autoplay;
@@ -263,7 +280,9 @@ bool RunningGame::frame() {
     stats_->frameDone();
     // Every frame: a panel that opens later may hold one too.
     if (!platformCanQuit()) rt.guarded(hideQuitControls);
+    if (frame_ == 0) stats_->lap();
     rt.render(renderer);
+    const double drawn = frame_ == 0 ? stats_->lap() : 0;
     ++frame_;
     if (opt_.screenshotEvery > 0 && frame_ % opt_.screenshotEvery == 0) {
         char name[64];
@@ -272,6 +291,10 @@ bool RunningGame::frame() {
             log("screenshot: " + error);
     }
     renderer.present();
+    if (frame_ == 1) {
+        stats_->startStep("first frame drawn", drawn);
+        stats_->startStep("first frame presented", stats_->lap());
+    }
     return !(opt_.frames && frame_ >= *opt_.frames);
 }
 

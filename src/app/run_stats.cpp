@@ -64,9 +64,24 @@ const std::vector<double>& RunStats::touchToSound() const {
     return shared_->latencies;
 }
 
+void RunStats::startStep(std::string what, double ms) {
+    startSteps_.emplace_back(std::move(what), ms);
+}
+
+double RunStats::lap() {
+    Clock::time_point now = Clock::now();
+    double ms = std::chrono::duration<double, std::milli>(now - lap_).count();
+    lap_ = now;
+    return ms;
+}
+
 void RunStats::print(std::ostream& out) const {
     double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
     char line[160];
+    for (const auto& [what, ms] : startSteps_) {
+        std::snprintf(line, sizeof line, "start: %s in %.1f ms\n", what.c_str(), ms);
+        out << line;
+    }
     std::snprintf(line, sizeof line, "frames: %ld in %.2f s, %.1f frames per second\n", frames_,
                   seconds, seconds > 0 ? static_cast<double>(frames_) / seconds : 0.0);
     out << line;

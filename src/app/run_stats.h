@@ -1,9 +1,12 @@
 #pragma once
-// What `--stats` prints when the program ends: frames per second, the sound device's period, and
-// the time from a pointer event reaching the program to the play call it causes (touch to sound).
+// What `--stats` prints when the program ends: the steps of the start, frames per second, the sound
+// device's period, and the time from a pointer event reaching the program to the play call it
+// causes (touch to sound).
 #include <chrono>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/audio_device.h"
@@ -22,6 +25,11 @@ public:
     // A press that made no sound in its own frame (a drag, a menu button) is not counted.
     void frameDone();
 
+    // The start's steps, each with the milliseconds it took, printed in the order given.
+    void startStep(std::string what, double ms);
+    // Milliseconds since the previous call (the first: since these stats were made).
+    double lap();
+
     // Milliseconds from each pointer-down to the first play call of its frame.
     const std::vector<double>& touchToSound() const;
     void print(std::ostream& out) const;
@@ -33,6 +41,8 @@ private:
     std::shared_ptr<Shared> shared_;
     long frames_ = 0;
     Clock::time_point start_ = Clock::now();
+    Clock::time_point lap_ = start_;
+    std::vector<std::pair<std::string, double>> startSteps_;
 };
 
 }  // namespace echoband

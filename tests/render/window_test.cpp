@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
+#include "platform/sdl/frame_loop.h"
 #include "platform/sdl/sdl_window.h"
 
 namespace platform {
@@ -172,6 +174,46 @@ TEST(SdlWindow, RefusesANonPositiveSize) {
     std::string error;
     EXPECT_FALSE(SdlWindow::open(options, &error));
     EXPECT_NE(error.find("size"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// The start opens the window beside checking the game's files; a fault in either must surface
+// only after both are done, so nothing is left running behind a failed start.
+TEST(RunAlongside, BothRunToTheEndAndAFaultSurfacesAfterBoth) {
+    struct Case {
+        bool backgroundThrows, foregroundThrows;
+        const char* expected;  // the message that comes back, or nullptr
+    } cases[] = {
+        {false, false, nullptr},
+        {true, false, "background"},
+        {false, true, "foreground"},
+        {true, true, "foreground"},
+    };
+    for (const Case& c : cases) {
+        bool backgroundDone = false, foregroundDone = false;
+        std::string caught;
+        try {
+            runAlongside(
+                [&] {
+                    backgroundDone = true;
+                    if (c.backgroundThrows) throw std::runtime_error("background");
+                },
+                [&] {
+                    foregroundDone = true;
+                    if (c.foregroundThrows) throw std::runtime_error("foreground");
+                });
+        } catch (const std::runtime_error& e) {
+            caught = e.what();
+        }
+        EXPECT_TRUE(backgroundDone);
+        EXPECT_TRUE(foregroundDone);
+        EXPECT_EQ(caught, c.expected ? c.expected : "");
+    }
 }
 
 }  // namespace

@@ -19,6 +19,11 @@ struct FrameLoop {
 // status; in the browser it returns at once and the browser calls frame() on every animation frame.
 int runFrameLoop(FrameLoop loop);
 
+// Runs background() beside foreground() and returns once both are done: on a second thread on the
+// desktop, one after the other in the browser. An exception from either is rethrown here, after
+// both have ended. The two must share nothing while they run.
+void runAlongside(const std::function<void()>& background, const std::function<void()>& foreground);
+
 // True where the program can end itself (the desktop); a browser tab is closed by its user.
 bool platformCanQuit();
 
