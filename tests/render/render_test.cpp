@@ -402,6 +402,42 @@ TEST_F(RenderTest, TextTurnsWithItsBoxAndTakesTheTint) {
     EXPECT_TRUE(anyRed);
 }
 
+// Each weight's font is opened once and set to each size as asked: a text and its measure at
+// one size must not take anything from the sizes used in between.
+TEST_F(RenderTest, TextsAtManySizesShareAFontPerWeightAndDrawAsIfAlone) {
+    auto drawHello = [&](SdlRenderBackend& backend) {
+        backend.beginFrame(kClear);
+        backend.drawText(TextRun{"Hello\nworld", 30, false, TextAlign::MiddleCenter},
+                         box(0, 0, 320, 180), kWhite);
+        Shot shot = shoot(backend);
+        std::vector<Uint8> pixels;
+        if (shot.surface) {
+            auto* p = static_cast<const Uint8*>(shot.surface->pixels);
+            pixels.assign(p, p + shot.surface->pitch * shot.surface->h);
+        }
+        return pixels;
+    };
+    SdlRenderBackend alone(window_->sdlRendererHandle());
+    const Vec2 aloneMeasure = alone.measure("Hello\nworld", 30, false);
+    const std::vector<Uint8> aloneShot = drawHello(alone);
+    alone.present();
+
+    SdlRenderBackend mixed(window_->sdlRendererHandle());
+    mixed.beginFrame(kClear);
+    for (int size : {12, 50, 17, 30, 44})
+        for (bool bold : {false, true})
+            mixed.drawText(TextRun{"Level " + std::to_string(size), static_cast<float>(size), bold},
+                           box(0, 0, 320, 180), kWhite);
+    mixed.measure("Other", 45, false);
+    EXPECT_EQ(mixed.measure("Hello\nworld", 30, false), aloneMeasure);
+    mixed.measure("Other", 21, false);
+    const std::vector<Uint8> mixedShot = drawHello(mixed);
+    ASSERT_FALSE(aloneShot.empty());
+    EXPECT_TRUE(mixedShot == aloneShot);
+    EXPECT_EQ(mixed.stats().fontsOpened, 2);
+    mixed.present();
+}
+
 TEST_F(RenderTest, CachesStayWithinTheirBudget) {
     SdlRenderOptions options;
     options.textCacheBytes = 64 * 1024;

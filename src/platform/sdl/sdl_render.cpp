@@ -30,7 +30,6 @@ constexpr int kPad = 1;
 // Bytes R, G, B, A in memory: what GL takes as RGBA bytes, so an upload is a copy, not a swizzle.
 // Alpha is the top byte of a texel either way, which the premultiplying relies on.
 constexpr Uint32 kTexelFormat = SDL_PIXELFORMAT_ABGR8888;
-constexpr std::size_t kMaxFonts = 16;
 constexpr int kMaxFontPixels = 1024;
 
 float length(Vec2 v) {
@@ -174,7 +173,8 @@ SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer, SdlRenderOptions opti
 SdlRenderBackend::~SdlRenderBackend() {
     sprites_.reset();
     texts_.reset();
-    for (FontSlot& slot : fonts_) TTF_CloseFont(slot.font);
+    for (FontFace& face : faces_)
+        if (face.font) TTF_CloseFont(face.font);
     if (white_) SDL_DestroyTexture(white_);
     if (ttfStarted_) TTF_Quit();
 }
@@ -507,14 +507,19 @@ void SdlRenderBackend::drawFill(const Quad& quad, Color color) {
 // ---- text --------------------------------------------------------------------------------------
 
 TTF_Font* SdlRenderBackend::font(int pixelSize, bool bold) {
-    ++fontClock_;
-    for (FontSlot& slot : fonts_) {
-        if (slot.pixelSize == pixelSize && slot.bold == bold) {
-            slot.lastUse = fontClock_;
-            return slot.font;
-        }
-    }
+    FontFace& face = faces_[bold ? 1 : 0];
     const std::string& path = bold ? options_.boldFont : options_.regularFont;
+    if (face.font) {
+        if (face.pixelSize != pixelSize) {
+            if (TTF_SetFontSize(face.font, pixelSize) != 0) {
+                logOnce("size:" + path, "text at some sizes is not drawn: cannot size font " +
+                                            path + ": " + TTF_GetError());
+                return nullptr;
+            }
+            face.pixelSize = pixelSize;
+        }
+        return face.font;
+    }
     if (!ttfStarted_ || logged_.count(path)) return nullptr;
     // At SDL2_ttf's default 72 dpi a point is a pixel, so the em is pixelSize pixels tall.
     TTF_Font* opened = TTF_OpenFont(path.c_str(), pixelSize);
@@ -525,25 +530,27 @@ TTF_Font* SdlRenderBackend::font(int pixelSize, bool bold) {
     }
     TTF_SetFontHinting(opened, TTF_HINTING_LIGHT);
     ++stats_.fontsOpened;
-    if (fonts_.size() >= kMaxFonts) {
-        auto oldest = std::min_element(
-            fonts_.begin(), fonts_.end(),
-            [](const FontSlot& a, const FontSlot& b) { return a.lastUse < b.lastUse; });
-        TTF_CloseFont(oldest->font);
-        *oldest = FontSlot{pixelSize, bold, opened, fontClock_};
-    } else {
-        fonts_.push_back(FontSlot{pixelSize, bold, opened, fontClock_});
-    }
+    face = FontFace{opened, pixelSize};
     return opened;
 }
 
-const SdlRenderBackend::CachedTexture* SdlRenderBackend::textTexture(TTF_Font* f, int pixelSize,
-                                                                     bool bold) {
+const SdlRenderBackend::FontMetrics* SdlRenderBackend::metrics(int pixelSize, bool bold) {
+    for (const FontMetrics& m : metrics_)
+        if (m.pixelSize == pixelSize && m.bold == bold) return &m;
+    TTF_Font* f = font(pixelSize, bold);
+    if (!f) return nullptr;
+    metrics_.push_back(FontMetrics{pixelSize, bold, TTF_FontHeight(f), TTF_FontLineSkip(f)});
+    return &metrics_.back();
+}
+
+const SdlRenderBackend::CachedTexture* SdlRenderBackend::textTexture(int pixelSize, bool bold) {
     key_.assign(bold ? "B" : "R");
     appendInt(key_, pixelSize);
     key_ += '|';
     key_ += line_;
     if (const CachedTexture* hit = texts_->find(key_)) return hit;
+    TTF_Font* f = font(pixelSize, bold);
+    if (!f) return nullptr;
     SDL_Surface* surface = TTF_RenderUTF8_Blended(f, line_.c_str(), SDL_Color{255, 255, 255, 255});
     if (!surface) {
         logOnce("text:" + line_, "text line not drawn: \"" + line_ + "\": " + TTF_GetError());
@@ -581,7 +588,8 @@ Vec2 SdlRenderBackend::measure(const std::string& text, float fontSize, bool bol
         if (end == text.size()) break;
         start = end + 1;
     }
-    int height = (lines - 1) * TTF_FontLineSkip(f) + TTF_FontHeight(f);
+    const FontMetrics* m = metrics(px, bold);
+    int height = m ? (lines - 1) * m->lineSkip + m->height : 0;
     return {static_cast<float>(widest), static_cast<float>(height)};
 }
 
@@ -589,8 +597,8 @@ void SdlRenderBackend::drawText(const TextRun& run, const Quad& box, Color tint)
     if (clipEmpty_ || !(tint.a > 0) || run.text.empty()) return;
     int px = fontPixels(run.fontSize);
     if (px == 0) return;
-    TTF_Font* f = font(px, run.bold);
-    if (!f) return;
+    const FontMetrics* m = metrics(px, run.bold);
+    if (!m) return;
 
     Vec2 origin = box.corner[0];
     Vec2 e = box.corner[1] - origin, g = box.corner[3] - origin;
@@ -601,8 +609,8 @@ void SdlRenderBackend::drawText(const TextRun& run, const Quad& box, Color tint)
     bool upright = std::fabs(ex.y) < 1e-4f && ex.x > 0 && std::fabs(ey.x) < 1e-4f && ey.y > 0;
 
     int lines = 1 + static_cast<int>(std::count(run.text.begin(), run.text.end(), '\n'));
-    float skip = static_cast<float>(TTF_FontLineSkip(f));
-    float blockH = static_cast<float>(lines - 1) * skip + static_cast<float>(TTF_FontHeight(f));
+    float skip = static_cast<float>(m->lineSkip);
+    float blockH = static_cast<float>(lines - 1) * skip + static_cast<float>(m->height);
     int column = static_cast<int>(run.align) % 3;  // 0 left, 1 centre, 2 right
     int row = static_cast<int>(run.align) / 3;     // 0 upper, 1 middle, 2 lower
     float top = row == 0 ? 0.f : row == 1 ? (boxH - blockH) * 0.5f : boxH - blockH;
@@ -613,7 +621,7 @@ void SdlRenderBackend::drawText(const TextRun& run, const Quad& box, Color tint)
         if (end == std::string::npos) end = run.text.size();
         if (end > start) {
             line_.assign(run.text, start, end - start);
-            if (const CachedTexture* t = textTexture(f, px, run.bold)) {
+            if (const CachedTexture* t = textTexture(px, run.bold)) {
                 float lineW = static_cast<float>(t->width);
                 float x = column == 0 ? 0.f : column == 1 ? (boxW - lineW) * 0.5f : boxW - lineW;
                 Vec2 at = origin + ex * x + ey * (top + static_cast<float>(i) * skip);

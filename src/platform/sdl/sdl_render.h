@@ -5,6 +5,7 @@
 // SVG rasters can be kept on disk, so a later start rasterises nothing.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -37,7 +38,7 @@ public:
         int spriteRasters = 0;  // sprite textures made (one per file and size bucket)
         int svgRasterised = 0;  // of those, rasterised from SVG here rather than read from disk
         int textRenders = 0;    // text-line textures made
-        int fontsOpened = 0;
+        int fontsOpened = 0;    // once per weight
         std::size_t spriteBytes = 0;  // texture memory held by the sprite cache
         std::size_t textBytes = 0;    // texture memory held by the text cache
     };
@@ -74,16 +75,23 @@ public:
 private:
     class TextureCache;
     struct CachedTexture;
-    struct FontSlot {
+    // One open font per weight, set to each size as it is asked for: the font's hinting data is
+    // worked out once per open font, which made every new size cost a millisecond.
+    struct FontFace {
+        _TTF_Font* font = nullptr;
+        int pixelSize = 0;
+    };
+    struct FontMetrics {
         int pixelSize = 0;
         bool bold = false;
-        _TTF_Font* font = nullptr;
-        std::uint64_t lastUse = 0;
+        int height = 0, lineSkip = 0;
     };
 
     const CachedTexture* spriteTexture(const std::string& path, int width, int height);
-    const CachedTexture* textTexture(_TTF_Font* font, int pixelSize, bool bold);
+    const CachedTexture* textTexture(int pixelSize, bool bold);
     _TTF_Font* font(int pixelSize, bool bold);
+    // Kept per size, so drawing a text already made does not set the font's size.
+    const FontMetrics* metrics(int pixelSize, bool bold);
     SDL_Texture* makeTexture(SDL_Surface* content, const std::string* svgPath = nullptr,
                              int width = 0, int height = 0);
     SDL_Texture* upload(const void* texels, int w, int h, int pitchBytes);
@@ -96,12 +104,12 @@ private:
     SdlRenderOptions options_;
     std::unique_ptr<TextureCache> sprites_;
     std::unique_ptr<TextureCache> texts_;
-    std::vector<FontSlot> fonts_;
-    std::uint64_t fontClock_ = 0;
-    std::set<std::string> logged_;  // paths and fonts already reported as broken
-    int blendMode_ = 0;             // SDL_BlendMode for textures
-    int maxTexture_ = 8192;         // longest texture side the renderer takes
-    bool premultiplied_ = false;    // textures hold premultiplied alpha
+    FontFace faces_[2];                // regular, bold
+    std::deque<FontMetrics> metrics_;  // deque: a pointer to one stays good as more are added
+    std::set<std::string> logged_;     // paths and fonts already reported as broken
+    int blendMode_ = 0;                // SDL_BlendMode for textures
+    int maxTexture_ = 8192;            // longest texture side the renderer takes
+    bool premultiplied_ = false;       // textures hold premultiplied alpha
     bool ttfStarted_ = false;
     RasterCache disk_;
     SDL_Texture* white_ = nullptr;  // fills sample its middle
