@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -297,6 +299,60 @@ TEST_F(RenderTest, RastersKeptOnDiskSpareTheNextStartRasterisingAndLookTheSame) 
     EXPECT_EQ(third.stats().svgRasterised, 1);
     expectNear(c.at(70, 70), {255, 0, 0, 255}, 2, "edited disc");
     third.present();
+}
+
+// The cache folder is kept under its budget: the entries used longest ago go first (old sizes,
+// art since changed), so the folder cannot grow without end across many starts and sizes.
+TEST(RasterCacheFolder, StaysWithinItsBudgetDroppingTheLeastRecentlyUsed) {
+    const fs::path dir = platform::makeTempDir("echoband-raster-budget-");
+    ASSERT_FALSE(dir.empty());
+    const fs::path art = dir / "art.svg";
+    std::ofstream(art) << "<svg/>";
+    const fs::path rasters = dir / "rasters";
+    const std::vector<std::uint32_t> texels(32 * 32, 0xff00ff00u);
+    auto entryFiles = [&] {
+        std::vector<fs::path> files;
+        for (auto& e : fs::directory_iterator(rasters)) files.push_back(e.path());
+        return files;
+    };
+    auto load = [&](const RasterCache& cache, int size) {
+        return cache.load(
+            art.string(), size, size, 0, [](int, int) { return true; },
+            [](const std::uint32_t*, int, int) { return true; });
+    };
+    {
+        const RasterCache unbounded(rasters.string(), std::uintmax_t{1} << 30);
+        for (int size = 1; size <= 6; ++size)
+            unbounded.store(art.string(), size, size, 0, texels.data(), 32, 32, 32 * 4);
+    }
+    ASSERT_EQ(entryFiles().size(), 6u);
+    const std::uintmax_t entryBytes = fs::file_size(entryFiles().front());
+    // Sizes 1 to 6 were last used 60 to 10 days ago; size 2 is read now, which marks it used.
+    const auto now = fs::file_time_type::clock::now();
+    for (const fs::path& f : entryFiles()) {
+        std::ifstream in(f, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        for (int size = 1; size <= 6; ++size)
+            if (bytes.find("|" + std::to_string(size) + "x" + std::to_string(size) + "|") !=
+                std::string::npos)
+                fs::last_write_time(f, now - std::chrono::hours(24 * (70 - 10 * size)));
+    }
+    EXPECT_TRUE(load(RasterCache(rasters.string()), 2));
+    // A temporary left by a copy that stopped while writing goes too; a fresh one is kept.
+    std::ofstream(rasters / "stale.raster.AAAAAA") << "x";
+    fs::last_write_time(rasters / "stale.raster.AAAAAA", now - std::chrono::hours(2));
+    std::ofstream(rasters / "fresh.raster.BBBBBB") << "x";
+
+    // A budget of four entries: storing a seventh prunes down to three before writing it.
+    const RasterCache bounded(rasters.string(), 4 * entryBytes);
+    bounded.store(art.string(), 7, 7, 0, texels.data(), 32, 32, 32 * 4);
+    for (auto [size, kept] : std::vector<std::pair<int, bool>>{
+             {1, false}, {2, true}, {3, false}, {4, false}, {5, true}, {6, true}, {7, true}})
+        EXPECT_EQ(load(bounded, size), kept) << "size " << size;
+    EXPECT_FALSE(fs::exists(rasters / "stale.raster.AAAAAA"));
+    EXPECT_TRUE(fs::exists(rasters / "fresh.raster.BBBBBB"));
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
 }
 
 TEST_F(RenderTest, ASpriteThatGrowsIsRasterisedAFewTimesPerOctaveNotPerStep) {

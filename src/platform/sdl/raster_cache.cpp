@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,7 +91,56 @@ bool RasterCache::load(const std::string& path, int width, int height, int varia
         }
     }
     std::fclose(f);
+    // The entry's time says when it was last used, for pruning; a day's precision is enough, so
+    // most loads write nothing.
+    if (ok) {
+        std::error_code ec;
+        const std::string file = fileFor(k);
+        const auto now = fs::file_time_type::clock::now();
+        if (now - fs::last_write_time(file, ec) > std::chrono::hours(24) && !ec)
+            fs::last_write_time(file, now, ec);
+    }
     return ok;
+}
+
+void RasterCache::pruneOnce() const {
+    if (pruned_) return;
+    pruned_ = true;
+    struct Entry {
+        fs::file_time_type used;
+        std::uintmax_t bytes;
+        fs::path path;
+    };
+    std::vector<Entry> entries;
+    std::uintmax_t total = 0;
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& p = it->path();
+        const std::string name = p.filename().string();
+        std::error_code e;
+        const auto used = fs::last_write_time(p, e);
+        if (e) continue;
+        // A temporary an hour old belongs to a copy of the game that stopped while writing it.
+        if (name.find(".raster.") != std::string::npos) {
+            if (now - used > std::chrono::hours(1)) fs::remove(p, e);
+            continue;
+        }
+        if (p.extension() != ".raster") continue;
+        const std::uintmax_t bytes = fs::file_size(p, e);
+        if (e) continue;
+        entries.push_back(Entry{used, bytes, p});
+        total += bytes;
+    }
+    if (total <= budget_) return;
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.used < b.used; });
+    const std::uintmax_t keep = budget_ / 4 * 3;
+    for (const Entry& e : entries) {
+        if (total <= keep) break;
+        std::error_code removed;
+        if (fs::remove(e.path, removed)) total -= e.bytes;
+    }
 }
 
 void RasterCache::store(const std::string& path, int width, int height, int variant,
@@ -100,6 +150,7 @@ void RasterCache::store(const std::string& path, int width, int height, int vari
     if (k.empty()) return;
     std::error_code ec;
     fs::create_directories(dir_, ec);
+    pruneOnce();
     std::string file = fileFor(k);
     // Written aside and renamed, so a second running copy never reads half an entry.
     std::string temp = file + ".XXXXXX";

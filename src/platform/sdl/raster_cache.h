@@ -1,7 +1,8 @@
 #pragma once
 // Rasterised sprites kept on disk between runs, so a start draws its art without rasterising
 // SVG again. An entry holds the texels ready for upload, keyed by the art file's path, size and
-// modification time and the raster's size, so an edited file is rasterised afresh.
+// modification time and the raster's size, so an edited file is rasterised afresh. An entry's
+// modification time is when it was last used.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,7 +13,11 @@ namespace platform {
 class RasterCache {
 public:
     // dir empty: nothing is kept on disk. The folder is made when the first entry is stored.
-    explicit RasterCache(std::string dir) : dir_(std::move(dir)) {}
+    // The folder is kept under `budgetBytes`: the first store of a run removes the entries used
+    // least recently (old sizes, art that has changed) until three quarters of it is left.
+    static constexpr std::uintmax_t kDefaultBudget = std::uintmax_t{128} << 20;
+    explicit RasterCache(std::string dir, std::uintmax_t budgetBytes = kDefaultBudget)
+        : dir_(std::move(dir)), budget_(budgetBytes) {}
 
     bool enabled() const { return !dir_.empty(); }
 
@@ -35,7 +40,10 @@ public:
 private:
     std::string key(const std::string& path, int width, int height, int variant) const;
     std::string fileFor(const std::string& key) const;
+    void pruneOnce() const;
     std::string dir_;
+    std::uintmax_t budget_;
+    mutable bool pruned_ = false;
 };
 
 }  // namespace platform
