@@ -1,34 +1,63 @@
 #!/usr/bin/env python3
-"""Cold start to the first presented frame, and peak memory, of echoband beside a bare SDL2 window.
+"""Cold start and peak memory of echoband beside a bare SDL2 window (the floor).
 
-Usage: bench/startup.py [BUILD_DIR] [RUNS]   (default build/default, 10 runs)
-Both programs run headless (offscreen video driver, no sound card); echoband loads the menu scene,
-draws it and presents one frame. Prints the median wall time, the peak resident set and the ratio.
+Usage: bench/startup.py [BUILD_DIR] [RUNS]   (default build/default, 15 runs)
+Every program runs headless (offscreen video driver, no sound card) and presents one frame: the
+bare window a cleared frame, the bare window with --quad one blended, textured quad (what drawing
+anything costs the GL driver), echoband the menu. The runs are interleaved, so a busy machine
+slows all three alike. Prints the median time from launch to the first presented frame, the
+median whole run (launch to exit), the peak resident set, and echoband's ratios to the floor.
 """
-import os, resource, statistics, subprocess, sys, tempfile, time
+import os, statistics, subprocess, sys, tempfile
 
 build = sys.argv[1] if len(sys.argv) > 1 else "build/default"
-runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+runs = int(sys.argv[2]) if len(sys.argv) > 2 else 15
 env = dict(os.environ, SDL_VIDEODRIVER="offscreen", ALSOFT_DRIVERS="null")
 
-def measure(cmd):
-    times, peaks = [], []
-    for _ in range(runs):
-        # A fresh interpreter per run, so the children's peak is this run's alone.
-        code = ("import resource,subprocess,sys,time;t=time.perf_counter();"
-                "r=subprocess.run(sys.argv[1:],stdout=subprocess.DEVNULL,stderr=subprocess.DEVNULL);"
-                "print(time.perf_counter()-t, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, r.returncode)")
-        out = subprocess.run([sys.executable, "-c", code] + cmd, env=env, capture_output=True, text=True).stdout.split()
-        if out[2] != "0":
-            sys.exit("failed: " + " ".join(cmd))
-        times.append(float(out[0]))
-        peaks.append(int(out[1]) / 1024)
-    return statistics.median(times), max(peaks)
+# A fresh interpreter per run, so the children's peak is this run's alone. The program prints when
+# it presented its first frame on the monotonic clock, which the interpreter reads at launch.
+RUN = (
+    "import resource,subprocess,sys,time\n"
+    "t=time.monotonic()\n"
+    "r=subprocess.run(sys.argv[1:],stdout=subprocess.PIPE,stderr=subprocess.DEVNULL,text=True)\n"
+    "end=time.monotonic()\n"
+    "at=[float(l.split('presented at')[1].split()[0]) for l in r.stdout.splitlines()"
+    " if 'presented at' in l]\n"
+    "print(r.returncode, end-t, (at[0]-t) if at else -1,"
+    " resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n"
+)
+
+
+def once(cmd):
+    out = subprocess.run([sys.executable, "-c", RUN] + cmd, env=env, capture_output=True,
+                         text=True).stdout.split()
+    if not out or out[0] != "0" or float(out[2]) < 0:
+        sys.exit("failed: " + " ".join(cmd))
+    return float(out[1]), float(out[2]), int(out[3]) / 1024
+
 
 with tempfile.TemporaryDirectory() as data:
-    game = measure([f"{build}/src/app/echoband", "--headless", "--frames", "1", "--data-dir", data])
-bare = measure([f"{build}/bench/bare_window"])
-print(f"{'program':<12}{'start (ms)':>12}{'peak (MiB)':>12}")
-print(f"{'bare SDL2':<12}{bare[0]*1000:>12.1f}{bare[1]:>12.1f}")
-print(f"{'echoband':<12}{game[0]*1000:>12.1f}{game[1]:>12.1f}")
-print(f"ratio: start x{game[0]/bare[0]:.2f}, memory x{game[1]/bare[1]:.2f}")
+    programs = {
+        "bare SDL2": [f"{build}/bench/bare_window", "--when-presented"],
+        "bare + quad": [f"{build}/bench/bare_window", "--quad", "--when-presented"],
+        "echoband": [f"{build}/src/app/echoband", "--headless", "--frames", "1", "--stats",
+                     "--data-dir", data],
+    }
+    once(programs["echoband"])  # the first start of a build fills the raster cache
+    samples = {name: [] for name in programs}
+    for _ in range(runs):
+        for name, cmd in programs.items():
+            samples[name].append(once(cmd))
+
+figures = {}
+for name, s in samples.items():
+    figures[name] = (statistics.median(x[1] for x in s), statistics.median(x[0] for x in s),
+                     max(x[2] for x in s))
+print(f"{'program':<14}{'first frame (ms)':>18}{'whole run (ms)':>16}{'peak (MiB)':>12}")
+for name, (first, whole, peak) in figures.items():
+    print(f"{name:<14}{first*1000:>18.1f}{whole*1000:>16.1f}{peak:>12.1f}")
+bare, quad, game = figures["bare SDL2"], figures["bare + quad"], figures["echoband"]
+print(f"ratio to the bare window: first frame x{game[0]/bare[0]:.2f}, whole run "
+      f"x{game[1]/bare[1]:.2f}, memory x{game[2]/bare[2]:.2f}")
+print(f"ratio to the bare window drawing one quad: first frame x{game[0]/quad[0]:.2f}, whole run "
+      f"x{game[1]/quad[1]:.2f}, memory x{game[2]/quad[2]:.2f}")

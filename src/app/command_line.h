@@ -26,7 +26,7 @@ struct Options {
     std::string printSave;
     std::string dumpUi;  // after the last frame: the controls and texts on screen, as JSON
     int width = 1280, height = 720;
-    bool fullScreen = false;  // --fullscreen: start in full screen (remembered for later runs)
+    bool fullScreen = false;   // --fullscreen: start in full screen (remembered for later runs)
     std::string ads = "none";  // the ad network: "none" or "stand-in"
     float adLoadSeconds = 1;   // how long the stand-in network's loads take
     bool adLoadFail = false;   // the stand-in network's loads fail

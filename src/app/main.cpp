@@ -294,6 +294,7 @@ bool RunningGame::frame() {
     if (frame_ == 1) {
         stats_->startStep("first frame drawn", drawn);
         stats_->startStep("first frame presented", stats_->lap());
+        stats_->firstFramePresented();
     }
     return !(opt_.frames && frame_ >= *opt_.frames);
 }

@@ -82,6 +82,12 @@ void RunStats::print(std::ostream& out) const {
         std::snprintf(line, sizeof line, "start: %s in %.1f ms\n", what.c_str(), ms);
         out << line;
     }
+    // On the monotonic clock that bench/startup.py reads, so it can time the start from outside.
+    if (presented_) {
+        std::snprintf(line, sizeof line, "start: first frame presented at %.6f s\n",
+                      std::chrono::duration<double>(presented_->time_since_epoch()).count());
+        out << line;
+    }
     std::snprintf(line, sizeof line, "frames: %ld in %.2f s, %.1f frames per second\n", frames_,
                   seconds, seconds > 0 ? static_cast<double>(frames_) / seconds : 0.0);
     out << line;

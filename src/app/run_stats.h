@@ -4,6 +4,7 @@
 // causes (touch to sound).
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -27,6 +28,8 @@ public:
 
     // The start's steps, each with the milliseconds it took, printed in the order given.
     void startStep(std::string what, double ms);
+    // The first frame has been handed to the screen.
+    void firstFramePresented(Clock::time_point at = Clock::now()) { presented_ = at; }
     // Milliseconds since the previous call (the first: since these stats were made).
     double lap();
 
@@ -43,6 +46,7 @@ private:
     Clock::time_point start_ = Clock::now();
     Clock::time_point lap_ = start_;
     std::vector<std::pair<std::string, double>> startSteps_;
+    std::optional<Clock::time_point> presented_;
 };
 
 }  // namespace echoband

@@ -81,13 +81,19 @@ bool RasterCache::load(const std::string& path, int width, int height, int varia
     }
     ok = ok && begin(head.w, head.h);
     if (ok) {
-        const int band = std::max(1, (64 * 1024) / head.w);
-        std::vector<std::uint32_t> buffer(static_cast<size_t>(band) * static_cast<size_t>(head.w));
+        const int band = std::max(1, kBandTexels / head.w);
+        const size_t bandTexels = static_cast<size_t>(band) * static_cast<size_t>(head.w);
+        // One buffer serves every load, left uninitialised: a fresh zeroed one per entry cost
+        // more in page faults than reading the file.
+        if (bandBufferTexels_ < bandTexels) {
+            bandBuffer_.reset(new std::uint32_t[bandTexels]);
+            bandBufferTexels_ = bandTexels;
+        }
         for (int y = 0; ok && y < head.h; y += band) {
             int n = std::min(band, head.h - y);
             size_t count = static_cast<size_t>(n) * static_cast<size_t>(head.w);
-            ok = std::fread(buffer.data(), sizeof(std::uint32_t), count, f) == count &&
-                 rows(buffer.data(), y, n);
+            ok = std::fread(bandBuffer_.get(), sizeof(std::uint32_t), count, f) == count &&
+                 rows(bandBuffer_.get(), y, n);
         }
     }
     std::fclose(f);

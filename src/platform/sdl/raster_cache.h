@@ -3,8 +3,10 @@
 // SVG again. An entry holds the texels ready for upload, keyed by the art file's path, size and
 // modification time and the raster's size, so an edited file is rasterised afresh. An entry's
 // modification time is when it was last used.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,9 @@ private:
     std::string key(const std::string& path, int width, int height, int variant) const;
     std::string fileFor(const std::string& key) const;
     void pruneOnce() const;
+    static constexpr int kBandTexels = 64 * 1024;  // read a band of rows at a time
+    mutable std::unique_ptr<std::uint32_t[]> bandBuffer_;
+    mutable size_t bandBufferTexels_ = 0;
     std::string dir_;
     std::uintmax_t budget_;
     mutable bool pruned_ = false;
