@@ -229,6 +229,29 @@ TEST(EndToEnd, NoDrawRunsTheGameLogicWithoutAWindowAndStatsTimeEachPressToItsSou
     EXPECT_THAT(bad.output, ::testing::HasSubstr("--no-draw draws nothing"));
 }
 
+// Sound and image libraries are loaded when first needed: a headless start whose art is in the
+// raster cache maps neither, and a run that records and takes a screenshot loads both.
+TEST(EndToEnd, AWarmHeadlessStartLoadsNeitherTheSoundNorTheImageLibrary) {
+    TempDir dir;
+    const std::string cache = "ECHOBAND_CACHE_DIR=" + dir.path + "/cache";
+    const std::string args = "--headless --frames 2 --data-dir " + dir.path;
+    ASSERT_EQ(run(args, cache).status, 0);  // the first start fills the raster cache
+    Outcome warm = run(args, cache + " LD_DEBUG=files");
+    ASSERT_EQ(warm.status, 0) << warm.output;
+    EXPECT_THAT(warm.output, ::testing::HasSubstr("file=libSDL2_ttf"));  // the check can see
+    EXPECT_THAT(warm.output, ::testing::Not(::testing::HasSubstr("file=libopenal")));
+    EXPECT_THAT(warm.output, ::testing::Not(::testing::HasSubstr("file=libSDL2_image")));
+
+    Outcome both =
+        run(args + " --record " + dir.path + "/a.wav --screenshot " + dir.path + "/a.png",
+            cache + " LD_DEBUG=files");
+    ASSERT_EQ(both.status, 0) << both.output;
+    EXPECT_THAT(both.output, ::testing::HasSubstr("file=libopenal"));
+    EXPECT_THAT(both.output, ::testing::HasSubstr("file=libSDL2_image"));
+    EXPECT_GT(std::filesystem::file_size(dir.path + "/a.wav"), 44u);
+    EXPECT_GT(std::filesystem::file_size(dir.path + "/a.png"), 1000u);
+}
+
 namespace {
 
 // The reset control of the menu works on every visit, not only the first.

@@ -1,13 +1,5 @@
 #include "platform/sdl/openal_audio.h"
 
-#define AL_ALEXT_PROTOTYPES
-#include <AL/al.h>
-#include <AL/alc.h>
-#ifdef __EMSCRIPTEN__
-#include "platform/sdl/openal_soft_absent.h"
-#else
-#include <AL/alext.h>
-#endif
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -23,6 +15,7 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/sdl/openal_library.h"
 
 namespace platform {
 namespace {
@@ -325,8 +318,7 @@ public:
                    " Hz, rendered frame by frame into the recording";
         char text[160];
         std::snprintf(text, sizeof text, "OpenAL Soft speakers, %d Hz, period %d frames (%.2f ms)",
-                      rate, refresh > 0 ? rate / refresh : 0,
-                      refresh > 0 ? 1000.0 / refresh : 0.0);
+                      rate, refresh > 0 ? rate / refresh : 0, refresh > 0 ? 1000.0 / refresh : 0.0);
         return text;
     }
 
@@ -495,6 +487,11 @@ std::optional<ALint> chooseResampler() {
 }  // namespace
 
 std::unique_ptr<AudioDevice> openSpeakerAudioDevice() {
+    std::string why;
+    if (!loadOpenAl(&why)) {
+        log("sound: " + why);
+        return nullptr;
+    }
     ALCdevice* device = nullptr;
     {
         OpenAlSettings settings(kSpeakerSettings, /*replaceUserFile=*/false);
@@ -528,6 +525,7 @@ std::unique_ptr<AudioDevice> openRecordingAudioDevice(const std::string& wavPath
     if (sampleRate < 8000 || sampleRate > 192000)
         return failed("recording sample rate " + std::to_string(sampleRate) +
                       " is outside 8000 to 192000");
+    if (std::string why; !loadOpenAl(&why)) return failed(why);
     ALCdevice* device = nullptr;
     {
         OpenAlSettings settings(kRecordingSettings, /*replaceUserFile=*/true);

@@ -1,7 +1,6 @@
 #include "platform/sdl/sdl_render.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform/log.h"
+#include "platform/sdl/image_library.h"
 
 namespace platform {
 
@@ -138,7 +138,6 @@ SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer, SdlRenderOptions opti
     ttfStarted_ = TTF_Init() == 0;
     if (!ttfStarted_)
         log(std::string("text is not drawn: SDL2_ttf failed to start: ") + TTF_GetError());
-    IMG_Init(IMG_INIT_PNG);
 
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer_, &info) == 0) {
@@ -247,6 +246,7 @@ bool SdlRenderBackend::saveScreenshot(const std::string& pngPath, std::string* e
     if (!hasFrame_) return fail("no frame has been drawn yet");
     // After present the window's back buffer holds nothing defined.
     if (!inFrame_) return fail("the frame was presented already; save before present");
+    if (std::string why; !loadImageLibrary(&why)) return fail(why);
     Vec2 size = pixelSize();
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(
         0, static_cast<int>(size.x), static_cast<int>(size.y), 24, SDL_PIXELFORMAT_RGB24);
@@ -401,6 +401,10 @@ const SdlRenderBackend::CachedTexture* SdlRenderBackend::spriteTexture(const std
     }
 
     SDL_Surface* surface = nullptr;
+    if (std::string why; !loadImageLibrary(&why)) {
+        logOnce(path, "sprite not drawn, shown as a magenta box: " + path + ": " + why);
+        return nullptr;
+    }
     if (width > 0) {
         SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
         if (file) {
