@@ -3,8 +3,9 @@
 
 Usage: bench/startup.py [BUILD_DIR] [RUNS]   (default build/default, 15 runs)
 Every program runs headless (offscreen video driver, no sound card) and presents one frame: the
-bare window a cleared frame, the bare window with --quad one blended, textured quad (what drawing
-anything costs the GL driver), echoband the menu. The runs are interleaved, so a busy machine
+bare window a cleared frame (the floor), the bare window with --quad one blended, textured quad
+(what drawing anything at all costs the GL driver), the bare window with --menu-sprites textures of
+the sizes the menu's first frame draws, uploaded from memory, and echoband the menu itself. The runs are interleaved, so a busy machine
 slows all three alike. Prints the median time from launch to the first presented frame, the
 median whole run (launch to exit), the peak resident set, and echoband's ratios to the floor.
 """
@@ -40,6 +41,8 @@ with tempfile.TemporaryDirectory() as data:
     programs = {
         "bare SDL2": [f"{build}/bench/bare_window", "--when-presented"],
         "bare + quad": [f"{build}/bench/bare_window", "--quad", "--when-presented"],
+        "bare + menu's sprites": [f"{build}/bench/bare_window", "--menu-sprites",
+                                  "--when-presented"],
         "echoband": [f"{build}/src/app/echoband", "--headless", "--frames", "1", "--stats",
                      "--data-dir", data],
     }
@@ -53,11 +56,11 @@ figures = {}
 for name, s in samples.items():
     figures[name] = (statistics.median(x[1] for x in s), statistics.median(x[0] for x in s),
                      max(x[2] for x in s))
-print(f"{'program':<14}{'first frame (ms)':>18}{'whole run (ms)':>16}{'peak (MiB)':>12}")
+print(f"{'program':<24}{'first frame (ms)':>18}{'whole run (ms)':>16}{'peak (MiB)':>12}")
 for name, (first, whole, peak) in figures.items():
-    print(f"{name:<14}{first*1000:>18.1f}{whole*1000:>16.1f}{peak:>12.1f}")
-bare, quad, game = figures["bare SDL2"], figures["bare + quad"], figures["echoband"]
-print(f"ratio to the bare window: first frame x{game[0]/bare[0]:.2f}, whole run "
-      f"x{game[1]/bare[1]:.2f}, memory x{game[2]/bare[2]:.2f}")
-print(f"ratio to the bare window drawing one quad: first frame x{game[0]/quad[0]:.2f}, whole run "
-      f"x{game[1]/quad[1]:.2f}, memory x{game[2]/quad[2]:.2f}")
+    print(f"{name:<24}{first*1000:>18.1f}{whole*1000:>16.1f}{peak:>12.1f}")
+game = figures["echoband"]
+for name in ["bare SDL2", "bare + quad", "bare + menu's sprites"]:
+    f = figures[name]
+    print(f"echoband / {name}: first frame x{game[0]/f[0]:.2f}, whole run x{game[1]/f[1]:.2f}, "
+          f"memory x{game[2]/f[2]:.2f}")
