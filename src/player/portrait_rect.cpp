@@ -24,6 +24,7 @@ void PortraitRect::apply() {
     t.pivot = portrait ? Pivot : from.pivot;
     t.anchoredPosition = portrait ? Position : from.anchoredPosition;
     t.sizeDelta = portrait ? Size : from.sizeDelta;
+    if (Scale > 0) t.scale = portrait ? platform::Vec3{Scale, Scale, Scale} : from.scale;
 }
 
 }  // namespace echoband

@@ -12,6 +12,8 @@ public:
     platform::Vec2 Pivot{0.5f, 0.5f};
     platform::Vec2 Position{0, 0};
     platform::Vec2 Size{100, 100};
+    // The scale in portrait; 0 leaves the scale as the scene sets it.
+    float Scale = 0;
 
     void onCreate() override;
     void onFrame() override;
@@ -23,6 +25,7 @@ public:
         ECHO_FIELD(d, Pivot);
         ECHO_FIELD(d, Position);
         ECHO_FIELD(d, Size);
+        ECHO_FIELD(d, Scale);
         ECHO_STATE(d, _landscape);
         ECHO_STATE(d, _portrait);
     }
