@@ -17,9 +17,9 @@ public:
 
     std::vector<platform::Ref<platform::SceneObject>> _instruments;
     platform::Ref<platform::SceneObject> _contenter;
-    int _rowWidth = 0;         // W of the build; 0 before it
-    float _canvasWidth = 0;    // the canvas width the row was last scaled for
-    float _sceneScale = 1;     // the container's scale before the build
+    int _rowWidth = 0;       // W of the build; 0 before it
+    float _canvasWidth = 0;  // the canvas width the row was last scaled for
+    float _sceneScale = 1;   // the container's scale before the build
 
     // Builds the row once; called by the loader when "NoGame" is loaded.
     void Initialize();

@@ -1,8 +1,8 @@
 #pragma once
 // Animation controllers: clips that key position, offset, scale, rotation, colour and group-fade
 // opacity of a scene object and its children over time; states by name that play a clip;
-// transitions fired by triggers; float parameters, one of which a state may take as the phase of its
-// clip; and animation events that call an operation by name at a time in a clip.
+// transitions fired by triggers; float parameters, one of which a state may take as the phase of
+// its clip; and animation events that call an operation by name at a time in a clip.
 //
 // In a scene file the whole controller is one field, so that it is read and checked as a whole:
 //   {"type": "AnimationController", "controller": {

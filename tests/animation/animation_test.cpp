@@ -112,7 +112,7 @@ TEST_F(Animation, AnOffsetTrackSlidesFromWhereverThePlacementIs) {
     stage.step(30);
     EXPECT_EQ(root->anchoredPosition().y, 300);  // the placement stays the layout's
     EXPECT_NEAR(root->localPosition().y - root->anchoredPosition().y, -50, 1e-3);
-    root->setAnchoredPosition({40, -200});       // the screen turned: a new placement
+    root->setAnchoredPosition({40, -200});  // the screen turned: a new placement
     stage.step(15);
     EXPECT_EQ(root->anchoredPosition().y, -200);
     EXPECT_NEAR(root->localPosition().y - root->anchoredPosition().y, -25, 1e-3);

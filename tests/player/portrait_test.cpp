@@ -155,9 +155,11 @@ private:
 };
 
 const std::vector<std::string> kMenuControls = {
-    "Levels/Page/Level 1",     "Levels/Page/Level 16",         "MainMenuController.PlayNext",
-    "MenuDialogs.OpenPicker",  "MainMenuController.NextPage",  "MainMenuController.PreviousPage",
-    "MenuDialogs.AskReset",    "MenuDialogs.Back",             "SoundSwitch.Toggle"};
+    "Levels/Page/Level 1",         "Levels/Page/Level 16",
+    "MainMenuController.PlayNext", "MenuDialogs.OpenPicker",
+    "MainMenuController.NextPage", "MainMenuController.PreviousPage",
+    "MenuDialogs.AskReset",        "MenuDialogs.Back",
+    "SoundSwitch.Toggle"};
 const std::vector<std::string> kPickerControls = {
     "InstrumentsGetter.Left", "InstrumentsGetter.Right", "InstrumentsGetter.AddInstrument",
     "InstrumentsGetter.OpenNonGame", "InstrumentsGetter.DisAppear"};
@@ -168,9 +170,9 @@ struct ScreenCase {
 };
 
 TEST(PortraitLayout, TheMenuThePickerAndFreePlayDrawLargerInPortraitWithEveryControlOnScreen) {
-    for (ScreenCase c : {ScreenCase{{1280, 720}, 1280.f / 1920}, ScreenCase{{2560, 1080}, 1},
-                         ScreenCase{{720, 1280}, 720.f / 1080},
-                         ScreenCase{{320, 200}, 320.f / 1920}}) {
+    for (ScreenCase c :
+         {ScreenCase{{1280, 720}, 1280.f / 1920}, ScreenCase{{2560, 1080}, 1},
+          ScreenCase{{720, 1280}, 720.f / 1080}, ScreenCase{{320, 200}, 320.f / 1920}}) {
         const std::string size =
             std::to_string(int(c.screen.x)) + "x" + std::to_string(int(c.screen.y));
         Screen s(c.screen);
@@ -191,9 +193,9 @@ TEST(PortraitLayout, TheMenuThePickerAndFreePlayDrawLargerInPortraitWithEveryCon
         ASSERT_EQ(s.rt().activeSceneName(), "NoGame") << size;
         EXPECT_FLOAT_EQ(s.scale(), c.scale) << size;
         // Back, and the instrument's first and last keys.
-        s.expectUsable({"NonGameLevelBuilder.MainMenu", "ContentOut/Piano/Note0",
-                        "ContentOut/Piano/Note12"},
-                       "free play at " + size);
+        s.expectUsable(
+            {"NonGameLevelBuilder.MainMenu", "ContentOut/Piano/Note0", "ContentOut/Piano/Note12"},
+            "free play at " + size);
     }
 }
 
