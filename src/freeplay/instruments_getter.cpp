@@ -203,11 +203,18 @@ void InstrumentsGetter::SetCounter() {
     LayOutSlots();
 }
 
+void InstrumentsGetter::afterFrame() {
+    if (!_cntrSet || !_counter) return;
+    const Vec2 area = _counter->size();
+    if (area.x != _slotArea.x || area.y != _slotArea.y) LayOutSlots();
+}
+
 void InstrumentsGetter::LayOutSlots() {
     SceneObject& row = *_counter;
     const int n = row.childCount();
-    if (n == 0) return;
     const Vec2 area = row.size();
+    _slotArea = area;
+    if (n == 0) return;
     const float cellX = kBlockSize.x + kBlockGap, cellY = kBlockSize.y + kBlockGap;
     // The number of rows that lets the blocks be drawn largest; fewer rows on a tie.
     int rows = 1;

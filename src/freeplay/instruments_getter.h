@@ -35,6 +35,8 @@ public:
     bool _handedOver = false;
 
     void onStart() override;
+    // Lays the slot row out again when its rectangle changed (the screen turned).
+    void afterFrame() override;
 
     void Right();
     void Left();
@@ -56,6 +58,7 @@ private:
     void SetLastImage(platform::SceneObject& block, long long i);
     // Places the blocks in rows that fit the Cntr rectangle, as large as they fit.
     void LayOutSlots();
+    platform::Vec2 _slotArea{-1, -1};  // the Cntr size the slot row was last laid out for
     platform::Sequence AddCurrentInstrument();
     platform::Sequence DestroyChild(int id);
     platform::Sequence ChangeAppearance(bool b);
@@ -78,6 +81,7 @@ public:
         ECHO_STATE(d, _lock);
         ECHO_STATE(d, _cntr);
         ECHO_STATE(d, _handedOver);
+        ECHO_STATE(d, _slotArea);
         ECHO_OPERATION(d, Right);
         ECHO_OPERATION(d, Left);
         ECHO_OPERATION(d, AddInstrument);

@@ -59,6 +59,9 @@ void NonGameLevelBuilder::Initialize() {
             throw MissingPart("a wide row needs two objects tagged \"Contenter\"");
         _contenter = containers[1];
     }
+    _rowWidth = W;
+    _canvasWidth = R;
+    _sceneScale = _contenter->localScale().x;
     if (static_cast<float>(W) > R && _contenter->name() == "ContentOut") {
         const float s = R / static_cast<float>(W);
         _contenter->setLocalScale({s, s, s});
@@ -76,6 +79,16 @@ void NonGameLevelBuilder::Initialize() {
         play.Id = j - n / 2;
         play.Initialize();
     }
+}
+
+void NonGameLevelBuilder::afterFrame() {
+    if (_rowWidth <= 0 || !_contenter || _contenter->name() != "ContentOut") return;
+    const float R = _contenter->root().size().x;
+    if (R == _canvasWidth) return;
+    _canvasWidth = R;
+    const float W = static_cast<float>(_rowWidth);
+    const float s = W > R ? R / W : _sceneScale;
+    _contenter->setLocalScale({s, s, s});
 }
 
 void NonGameLevelBuilder::MainMenu() {

@@ -17,9 +17,15 @@ public:
 
     std::vector<platform::Ref<platform::SceneObject>> _instruments;
     platform::Ref<platform::SceneObject> _contenter;
+    int _rowWidth = 0;       // W of the build; 0 before it
+    float _canvasWidth = 0;  // the canvas width the row was last scaled for
+    float _sceneScale = 1;   // the container's scale before the build
 
     // Builds the row once; called by the loader when "NoGame" is loaded.
     void Initialize();
+    // After a turn of the screen the canvas has another width: a row in "ContentOut" is scaled
+    // again by the build's rule for the new width, so it still fits the screen.
+    void afterFrame() override;
     // Loads the menu (scene 0).
     void MainMenu();
 
@@ -33,6 +39,9 @@ public:
         ECHO_STATE(d, InstrumentsWanted);
         ECHO_STATE(d, _instruments);
         ECHO_STATE(d, _contenter);
+        ECHO_STATE(d, _rowWidth);
+        ECHO_STATE(d, _canvasWidth);
+        ECHO_STATE(d, _sceneScale);
         ECHO_OPERATION(d, Initialize);
         ECHO_OPERATION(d, MainMenu);
     }

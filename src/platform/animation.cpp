@@ -16,7 +16,7 @@ constexpr double kSlack = 1e-6;
 // A frame that spans more passes of a very short looping clip fires the events of the last ones.
 constexpr long long kMaxPassesPerFrame = 64;
 
-const char* const kPropertyNames[] = {"position", "scale", "rotation", "color", "alpha"};
+const char* const kPropertyNames[] = {"position", "scale", "rotation", "color", "alpha", "offset"};
 
 }  // namespace
 
@@ -32,6 +32,8 @@ int valueCount(AnimatedProperty p) {
             return 4;
         case AnimatedProperty::Alpha:
             return 1;
+        case AnimatedProperty::Offset:
+            return 2;
     }
     return 1;
 }
@@ -216,6 +218,9 @@ void AnimationController::apply(double playhead) {
                 break;
             case AnimatedProperty::Alpha:
                 if (GroupFade* f = b.fade.get()) f->alpha = v[0];
+                break;
+            case AnimatedProperty::Offset:
+                o->transform().offset = {v[0], v[1]};
                 break;
         }
     }

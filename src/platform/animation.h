@@ -1,8 +1,8 @@
 #pragma once
-// Animation controllers: clips that key position, scale, rotation, colour and group-fade opacity of
-// a scene object and its children over time; states by name that play a clip; transitions fired
-// by triggers; float parameters, one of which a state may take as the phase of its clip; and
-// animation events that call an operation by name at a time in a clip.
+// Animation controllers: clips that key position, offset, scale, rotation, colour and group-fade
+// opacity of a scene object and its children over time; states by name that play a clip;
+// transitions fired by triggers; float parameters, one of which a state may take as the phase of
+// its clip; and animation events that call an operation by name at a time in a clip.
 //
 // In a scene file the whole controller is one field, so that it is read and checked as a whole:
 //   {"type": "AnimationController", "controller": {
@@ -18,7 +18,8 @@
 //      "transitions": [{"from": "Idle", "to": "Out", "trigger": "GetOut"}]}}
 // The first state is the one the controller starts in. A track's target is a child path from the
 // controller's object ("" is the object itself); its keys are [time, value...] with as many values
-// as the property has (position x y, scale x y, rotation degrees, color r g b a, alpha a), and the
+// as the property has (position x y, scale x y, rotation degrees, color r g b a, alpha a, offset
+// x y: a displacement added to the object's placement), and the
 // value between two keys is their linear blend. A state's phase parameter, wrapped into 0 to 1, is
 // added to the clip's normalised time: a looping clip wraps, another one holds its end. An event's
 // call is a call as buttons have it; with no "target" it calls the controller's own object. An
@@ -36,10 +37,11 @@ class GroupFade;
 class Graphic;
 
 // What a track writes on its target: the anchored position, the scale, the rotation, the colour
-// of its Image or Text, or the opacity of its GroupFade.
-enum class AnimatedProperty { Position, Scale, Rotation, Color, Alpha };
+// of its Image or Text, the opacity of its GroupFade, or the offset from its placement (which
+// leaves the placement itself to the layout, so it composes with a portrait placement).
+enum class AnimatedProperty { Position, Scale, Rotation, Color, Alpha, Offset };
 
-// Values per key of a property (position 2, scale 2, rotation 1, color 4, alpha 1).
+// Values per key of a property (position 2, scale 2, rotation 1, color 4, alpha 1, offset 2).
 int valueCount(AnimatedProperty p);
 
 struct AnimationTrack {

@@ -9,7 +9,7 @@ namespace platform {
 
 namespace {
 
-const char* const kPropertyNames[] = {"position", "scale", "rotation", "color", "alpha"};
+const char* const kPropertyNames[] = {"position", "scale", "rotation", "color", "alpha", "offset"};
 
 std::string joined(const std::vector<std::string>& names) {
     std::string all;
@@ -62,7 +62,7 @@ void readTrack(const Json& j, AnimationTrack& t, float length, LoadContext& ctx)
         auto* it = std::find(std::begin(kPropertyNames), end, name);
         if (it == end)
             ctx.fail("unknown property \"" + (p.is_string() ? name : p.dump()) +
-                     "\" (one of: position, scale, rotation, color, alpha)");
+                     "\" (one of: position, scale, rotation, color, alpha, offset)");
         t.property = static_cast<AnimatedProperty>(it - std::begin(kPropertyNames));
     }
     const Json& keys = required(j, "keys", ctx);

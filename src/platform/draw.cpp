@@ -57,7 +57,7 @@ void drawTree(const SceneObject& o, float alpha, DrawState& st) {
             col.a *= alpha;
             if (col.a <= 0 || txt->text.empty()) continue;
             TextRun run;
-            run.text = txt->text;
+            run.text = txt->shownText();
             run.fontSize = txt->fontSize * o.worldMatrix().scaleY() * st.zoom;
             run.bold = txt->bold;
             run.align = txt->alignment;

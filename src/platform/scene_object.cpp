@@ -183,12 +183,13 @@ static Vec2 anchorReference(const SceneObject& o) {
 
 Vec3 SceneObject::localPosition() const {
     Vec2 ref = anchorReference(*this);
-    return {ref.x + t_.anchoredPosition.x, ref.y + t_.anchoredPosition.y, t_.z};
+    return {ref.x + t_.anchoredPosition.x + t_.offset.x,
+            ref.y + t_.anchoredPosition.y + t_.offset.y, t_.z};
 }
 
 void SceneObject::setLocalPosition(Vec3 p) {
     Vec2 ref = anchorReference(*this);
-    t_.anchoredPosition = {p.x - ref.x, p.y - ref.y};
+    t_.anchoredPosition = {p.x - ref.x - t_.offset.x, p.y - ref.y - t_.offset.y};
     t_.z = p.z;
 }
 

@@ -64,13 +64,16 @@ struct Affine {
 
 // Position, scale, rotation and layout rectangle of a scene object, relative to its parent.
 // The local position is the pivot's place in the parent: the anchor reference point (anchors
-// interpolated by the pivot) plus the anchored position.
+// interpolated by the pivot) plus the anchored position plus the offset.
 struct Transform {
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
     Vec2 sizeDelta{100, 100};
     Vec2 anchoredPosition{0, 0};
+    // A displacement on top of the placement, which animations write: a slide-in then moves the
+    // object from wherever the layout placed it (a portrait placement, a layout group's slot).
+    Vec2 offset{0, 0};
     float z = 0;
     Vec3 scale{1, 1, 1};
     float rotation = 0;  // degrees about z

@@ -37,6 +37,44 @@ Vec2 Text::preferredSize() const {
     return rt->textMeasurer().measure(text, fontSize, bold);
 }
 
+const std::string& Text::shownText() const {
+    Runtime* rt = Runtime::currentOrNull();
+    if (!wrap || !rt || text.empty()) return text;
+    const float width = object().size().x;
+    auto key = std::make_tuple(text, width, fontSize, bold);
+    if (key == wrappedFor_) return wrapped_;
+    TextMeasurer& m = rt->textMeasurer();
+    std::string out, line;
+    size_t start = 0;
+    for (;;) {  // each paragraph; the text's own line breaks stay
+        const size_t end = text.find('\n', start);
+        const std::string para = text.substr(start, end == std::string::npos ? end : end - start);
+        line.clear();
+        size_t w = 0;
+        while (w <= para.size()) {
+            size_t blank = para.find(' ', w);
+            if (blank == std::string::npos) blank = para.size();
+            const std::string word = para.substr(w, blank - w);
+            w = blank + 1;
+            if (word.empty()) continue;
+            const std::string longer = line.empty() ? word : line + " " + word;
+            if (line.empty() || m.measure(longer, fontSize, bold).x <= width) {
+                line = longer;
+            } else {
+                out += line + "\n";
+                line = word;
+            }
+        }
+        out += line;
+        if (end == std::string::npos) break;
+        out += "\n";
+        start = end + 1;
+    }
+    wrapped_ = std::move(out);
+    wrappedFor_ = std::move(key);
+    return wrapped_;
+}
+
 // ---- groups
 
 float groupAlpha(const SceneObject& obj) {

@@ -3,6 +3,7 @@
 // hooks and the audio player, each with its scene-file description beside its fields.
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/render_backend.h"
@@ -74,8 +75,13 @@ public:
     float fontSize = 40;
     bool bold = false;
     TextAlign alignment = TextAlign::MiddleCenter;
+    // Breaks lines at blanks so that each fits the rectangle's width (a narrow portrait layout);
+    // a word wider than the rectangle keeps a line of its own.
+    bool wrap = false;
     // Width and height the text needs at its font size, in canvas units.
     Vec2 preferredSize() const;
+    // The text as drawn: with the line breaks that wrapping adds.
+    const std::string& shownText() const;
 
     static void describe(auto& d) {
         d.name("Text");
@@ -83,8 +89,16 @@ public:
         ECHO_FIELD(d, fontSize);
         ECHO_FIELD(d, bold);
         ECHO_FIELD(d, alignment);
+        ECHO_FIELD(d, wrap);
         describeGraphic(d);
+        ECHO_STATE(d, wrapped_);
+        ECHO_STATE(d, wrappedFor_);
     }
+
+private:
+    // The last wrapping and what it was made for, so a frame measures nothing new.
+    mutable std::string wrapped_;
+    mutable std::tuple<std::string, float, float, bool> wrappedFor_;
 };
 
 // Multiplies opacity down the tree; when it does not catch input, touches pass through it.

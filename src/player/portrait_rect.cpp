@@ -4,6 +4,7 @@ namespace echoband {
 
 void PortraitRect::onCreate() {
     _landscape = object().transform();
+    if (auto* image = object().tryComponent<platform::Image>()) _landscapeSprite = image->sprite;
     apply();
 }
 
@@ -24,6 +25,10 @@ void PortraitRect::apply() {
     t.pivot = portrait ? Pivot : from.pivot;
     t.anchoredPosition = portrait ? Position : from.anchoredPosition;
     t.sizeDelta = portrait ? Size : from.sizeDelta;
+    if (Scale > 0) t.scale = portrait ? platform::Vec3{Scale, Scale, Scale} : from.scale;
+    if (!Sprite.empty())
+        if (auto* image = object().tryComponent<platform::Image>())
+            image->sprite = portrait ? Sprite : _landscapeSprite;
 }
 
 }  // namespace echoband

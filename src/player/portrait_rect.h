@@ -1,6 +1,7 @@
 #pragma once
 // A second placement of an object's rectangle for portrait screens: a scene's portrait layout.
-// On a landscape screen the rectangle is exactly as the scene file sets it.
+// On a landscape screen the rectangle, its scale and its image are exactly as the scene file
+// sets them.
 #include "platform/ui.h"
 
 namespace echoband {
@@ -12,6 +13,10 @@ public:
     platform::Vec2 Pivot{0.5f, 0.5f};
     platform::Vec2 Position{0, 0};
     platform::Vec2 Size{100, 100};
+    // The scale in portrait; 0 leaves the scale as the scene sets it.
+    float Scale = 0;
+    // The object's image in portrait (art drawn for the tall rectangle); empty keeps the image.
+    platform::Sprite Sprite;
 
     void onCreate() override;
     void onFrame() override;
@@ -23,13 +28,17 @@ public:
         ECHO_FIELD(d, Pivot);
         ECHO_FIELD(d, Position);
         ECHO_FIELD(d, Size);
+        ECHO_FIELD(d, Scale);
+        ECHO_FIELD(d, Sprite);
         ECHO_STATE(d, _landscape);
+        ECHO_STATE(d, _landscapeSprite);
         ECHO_STATE(d, _portrait);
     }
 
 private:
     void apply();
     platform::Transform _landscape;
+    platform::Sprite _landscapeSprite;
     bool _portrait = false;
 };
 

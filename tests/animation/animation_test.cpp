@@ -101,6 +101,31 @@ TEST_F(Animation, EveryPropertyIsKeyedAndSampledLinearlyAtFixedFrameTime) {
     EXPECT_EQ(anim->CurrentState(), "Show");
 }
 
+// An offset track moves the object from its placement without owning it: a placement changed
+// in the middle of the clip (a portrait layout, a layout group) is kept, and the slide goes on
+// from there.
+TEST_F(Animation, AnOffsetTrackSlidesFromWhereverThePlacementIs) {
+    load(R"({"clips": [{"name": "In", "length": 1,
+              "tracks": [{"property": "offset", "keys": [[0, 0, -100], [1, 0, 0]]}]}],
+             "states": [{"name": "S", "clip": "In"}]})");
+    root->setAnchoredPosition({40, 300});
+    stage.step(30);
+    EXPECT_EQ(root->anchoredPosition().y, 300);  // the placement stays the layout's
+    EXPECT_NEAR(root->localPosition().y - root->anchoredPosition().y, -50, 1e-3);
+    root->setAnchoredPosition({40, -200});  // the screen turned: a new placement
+    stage.step(15);
+    EXPECT_EQ(root->anchoredPosition().y, -200);
+    EXPECT_NEAR(root->localPosition().y - root->anchoredPosition().y, -25, 1e-3);
+    stage.step(60);
+    EXPECT_NEAR(root->transform().offset.y, 0, 1e-4);
+    // Placing an object by its local position leaves its offset alone and lands where asked.
+    root->transform().offset = {7, 9};
+    root->setLocalPosition({100, 50, 0});
+    EXPECT_NEAR(root->localPosition().x, 100, 1e-4);
+    EXPECT_NEAR(root->localPosition().y, 50, 1e-4);
+    EXPECT_EQ(root->transform().offset.x, 7);
+}
+
 struct WrapCase {
     bool loop;
     int frames;
@@ -351,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
             "UnknownProperty",
             R"({"clips": [{"name": "C", "length": 1, "tracks": [{"property": "colour", "keys": [[0, 1, 1, 1, 1]]}]}]})",
             "clips/0/tracks/0/property: unknown property \"colour\" (one of: position, scale, "
-            "rotation, color, alpha)"},
+            "rotation, color, alpha, offset)"},
         BadCase{
             "KeyOfTheWrongWidth",
             R"({"clips": [{"name": "C", "length": 1, "tracks": [{"property": "color", "keys": [[0, 1, 1, 1, 1], [1, 0, 0, 0]]}]}]})",

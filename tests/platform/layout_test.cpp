@@ -166,5 +166,22 @@ TEST_F(Layout, InactiveChildrenTakeNoPlace) {
     EXPECT_FLOAT_EQ(offset(row, 2).x, 100);
 }
 
+// Without a font the stage measures 0.55 em a glyph: at font size 20 a glyph is 11 units wide.
+TEST_F(Layout, AWrappingTextBreaksAtBlanksToFitItsWidth) {
+    SceneObject& row = load("", R"({"type": "Text", "text": "aaaa bbbb cc dddddddddddd",
+                                    "fontSize": 20, "wrap": true})");
+    Text& text = row.component<Text>();
+    row.setSize({100, 200});
+    // Nine glyphs fit 100 units; a word wider than that keeps a line of its own.
+    EXPECT_EQ(text.shownText(), "aaaa bbbb\ncc\ndddddddddddd");
+    row.setSize({1000, 200});
+    EXPECT_EQ(text.shownText(), "aaaa bbbb cc dddddddddddd");
+    text.text = "aa bb\ncc dd";  // its own line breaks stay
+    row.setSize({40, 200});
+    EXPECT_EQ(text.shownText(), "aa\nbb\ncc\ndd");
+    text.wrap = false;
+    EXPECT_EQ(text.shownText(), "aa bb\ncc dd");
+}
+
 }  // namespace
 }  // namespace test

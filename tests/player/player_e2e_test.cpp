@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "e2e/e2e_support.h"
 #include "support/wav_analysis.h"
@@ -153,6 +154,63 @@ TEST(PlayerEndToEnd, ARelativeXdgDataHomeIsIgnored) {
                     "ECHOBAND_DATA_DIR= HOME=" + dir.path + " XDG_DATA_HOME=" + dir.path + "/xdg");
     ASSERT_EQ(a.status, 0) << a.output;
     EXPECT_TRUE(fs::exists(dir.path + "/xdg/echoband"));
+}
+
+// On a portrait screen the menu's level 1 and a picker flow into free play, tapped where the UI
+// dump says their controls are, all inside the 1080 x 1920 portrait canvas.
+TEST(PlayerEndToEnd, OnAPortraitScreenLevelOneAndThePickerIntoFreePlayAreTappedFromTheDump) {
+    TempDir dir;
+    const std::string dump = dir.path + "/ui.json", script = dir.path + "/taps.script";
+    auto portrait = [&](const std::string& taps, int frames, const std::string& data) {
+        std::ofstream(script) << taps;
+        Outcome r = run("--headless --size 720x1280 --seed 1 --frames " + std::to_string(frames) +
+                        " --data-dir " + dir.path + "/" + data + " --script " + script +
+                        " --dump-ui " + dump);
+        EXPECT_EQ(r.status, 0) << r.output;
+        return std::make_pair(r.output, e2e::readUiDump(dump));
+    };
+    auto inside = [](const e2e::Control& c) {
+        return c.rect[0] >= 0 && c.rect[1] >= 0 && c.rect[0] + c.rect[2] <= 1080 &&
+               c.rect[1] + c.rect[3] <= 1920;
+    };
+    auto [out, menu] = portrait("", 60, "menu");
+    auto level1 = e2e::findControl(menu, "Levels/Page/Level 1");
+    auto freePlay = e2e::findControl(menu, "MenuDialogs.OpenPicker");
+    ASSERT_TRUE(level1 && freePlay) << out;
+    EXPECT_TRUE(inside(*level1) && inside(*freePlay));
+    // The level panel is a 4 by 4 grid in portrait: level 5 sits under level 1.
+    auto level5 = e2e::findControl(menu, "Levels/Page/Level 5");
+    ASSERT_TRUE(level5);
+    EXPECT_NEAR(level5->rect[0] + level5->rect[2] / 2, level1->rect[0] + level1->rect[2] / 2, 1);
+    EXPECT_LT(level5->rect[1], level1->rect[1]);
+
+    // Tapped twice in quick succession (before the bot would tap Play), level 1 opens once.
+    std::ofstream(script) << "0.75 tap " << level1->centre() << "\n0.8 tap " << level1->centre()
+                          << "\n";
+    out = run("--headless --autoplay --size 720x1280 --seed 1 --frames 150 --data-dir " + dir.path +
+              "/level --script " + script)
+              .output;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("level 1 starts at ([0-9.]+) s"))) << out;
+    EXPECT_LT(std::stod(m[1]), 0.85) << out;
+    EXPECT_EQ(out.find("level 1 starts at"), out.rfind("level 1 starts at")) << out;
+    EXPECT_EQ(out.find("level 2"), std::string::npos) << out;
+
+    std::string taps = "1.2 tap " + freePlay->centre() + "\n";
+    auto [pickerOut, picker] = portrait(taps, 120, "picker");
+    auto add = e2e::findControl(picker, "InstrumentsGetter.AddInstrument");
+    auto play = e2e::findControl(picker, "InstrumentsGetter.OpenNonGame");
+    ASSERT_TRUE(add && play) << pickerOut;
+    EXPECT_TRUE(add->interactable && play->interactable);
+    EXPECT_TRUE(inside(*add) && inside(*play));
+    taps += "2.5 tap " + add->centre() + "\n3.7 tap " + play->centre() + "\n";
+    auto [freeOut, freePlayUi] = portrait(taps, 330, "free");
+    // Built for the portrait canvas: R is its width of 1080.
+    EXPECT_NE(freeOut.find("920  1080 => "), std::string::npos) << freeOut;
+    auto back = e2e::findControl(freePlayUi, "NonGameLevelBuilder.MainMenu");
+    auto key = e2e::findControl(freePlayUi, "ContentOut/Piano/Note12");
+    ASSERT_TRUE(back && key) << freeOut;
+    EXPECT_TRUE(inside(*back) && inside(*key));
 }
 
 }  // namespace

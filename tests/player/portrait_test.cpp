@@ -1,10 +1,23 @@
-// Portrait screens: the level draws larger with its portrait layout; landscape stays as it was.
+// Portrait screens: the level, the menu with its picker and free play draw larger with their
+// portrait layouts; landscape stays as it was; turning the screen keeps every control usable.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "app/ui_dump.h"
+#include "freeplay/getter_non_game.h"
+#include "freeplay/instruments_getter.h"
+#include "freeplay/non_game_level_builder.h"
 #include "game_stage.h"
+#include "platform/animation.h"
+#include "progress/save_file.h"
 
 namespace test {
 namespace {
+
+using Assets::Scripts::InGameMechanics::NonGameLevelBuilder;
+using Assets::Scripts::MainMenu::GetterNonGame;
+using Assets::Scripts::MainMenu::InstrumentsGetter;
 
 TEST(Canvas, LandscapeKeepsTheReferenceScaleAndPortraitTakesItsOwnSize) {
     Canvas plain, level;
@@ -45,6 +58,275 @@ TEST(PortraitLayout, TurningTheScreenPutsTheLandscapeRectBack) {
     g.frames(2);
     EXPECT_EQ(hint->transform().anchoredPosition.y, -205);
     EXPECT_EQ(hint->transform().sizeDelta.x, 1100);
+}
+
+// One entry of the UI dump, as scripts see it.
+struct Control {
+    std::string path;
+    float x = 0, y = 0, w = 0, h = 0;  // canvas units from the lower left
+    bool interactable = false;
+    std::vector<std::string> calls;
+    Vec2 centre() const { return {x + w / 2, y + h / 2}; }
+};
+
+std::vector<Control> dumpOf(Runtime& rt) {
+    std::vector<Control> out;
+    for (const auto& e : nlohmann::json::parse(echoband::uiDumpJson(rt))) {
+        Control c;
+        c.path = e["path"];
+        c.x = e["rect"][0], c.y = e["rect"][1], c.w = e["rect"][2], c.h = e["rect"][3];
+        c.interactable = e["interactable"];
+        if (e.contains("calls"))
+            for (const auto& k : e["calls"]) c.calls.push_back(k);
+        out.push_back(c);
+    }
+    return out;
+}
+
+// The control whose path ends with key, or whose click makes the call key.
+const Control* find(const std::vector<Control>& dump, const std::string& key) {
+    for (const Control& c : dump) {
+        if (c.path.size() >= key.size() && c.path.ends_with(key)) return &c;
+        for (const std::string& call : c.calls)
+            if (call == key) return &c;
+    }
+    return nullptr;
+}
+
+std::string pathOf(const SceneObject& o) {
+    return o.parent() ? pathOf(*o.parent()) + "/" + o.name() : o.name();
+}
+
+// The shipped game on a headless stage of a given screen size, from the menu of a new save.
+class Screen {
+public:
+    // wonLevels: a save with that many levels won with three leds each.
+    explicit Screen(Vec2 screen, int wonLevels = 0) {
+        echoband::registerGameComponents();
+        StageOptions o;
+        o.scenes = echoband::gameScenes();
+        o.screen = screen;
+        stage_ = std::make_unique<Stage>(o);
+        if (wonLevels > 0) {
+            Assets::Scripts::Utils::PlayerProgress pp;
+            for (int i = 0; i < wonLevels; ++i) pp.LevelsStars.Add(3);
+            std::string error;
+            EXPECT_TRUE(writeSaveFile(stage_->dataDir() + "/sav.sav", pp, &error)) << error;
+        }
+        stage_->loadScene(0);
+    }
+    Runtime& rt() { return stage_->runtime(); }
+    Stage& stage() { return *stage_; }
+    void turn(Vec2 screen) { rt().setScreenSize(screen); }
+    std::vector<Control> dump() { return dumpOf(rt()); }
+    float scale() { return requireOneOf<Canvas>().scaleFor(rt().screenSize()); }
+    Vec2 canvasSize() { return requireOneOf<Canvas>().object().size(); }
+
+    // Each of keys names a control that lies wholly on screen, and a tap at its centre reaches
+    // it (nothing else lies on top of it).
+    void expectUsable(const std::vector<std::string>& keys, const std::string& when) {
+        const std::vector<Control> d = dump();
+        const Vec2 canvas = canvasSize();
+        for (const std::string& key : keys) {
+            SCOPED_TRACE(when + ": " + key);
+            const Control* c = find(d, key);
+            ASSERT_NE(c, nullptr);
+            EXPECT_GE(c->x, -0.5f);
+            EXPECT_GE(c->y, -0.5f);
+            EXPECT_LE(c->x + c->w, canvas.x + 0.5f);
+            EXPECT_LE(c->y + c->h, canvas.y + 0.5f);
+            EXPECT_TRUE(c->interactable);
+            SceneObject* hit = rt().input().hitTest(rt(), stage_->canvasToWorld(c->centre()));
+            ASSERT_NE(hit, nullptr);
+            const std::string at = pathOf(*hit);
+            EXPECT_TRUE(at == c->path || at.starts_with(c->path + "/")) << at;
+        }
+    }
+    void tap(const std::string& key) {
+        const std::vector<Control> d = dump();
+        const Control* c = find(d, key);
+        ASSERT_NE(c, nullptr) << key;
+        stage_->tap(c->centre());
+        stage_->step();
+    }
+
+private:
+    std::unique_ptr<Stage> stage_;
+};
+
+const std::vector<std::string> kMenuControls = {
+    "Levels/Page/Level 1",         "Levels/Page/Level 16",
+    "MainMenuController.PlayNext", "MenuDialogs.OpenPicker",
+    "MainMenuController.NextPage", "MainMenuController.PreviousPage",
+    "MenuDialogs.AskReset",        "MenuDialogs.Back",
+    "SoundSwitch.Toggle"};
+const std::vector<std::string> kPickerControls = {
+    "InstrumentsGetter.Left", "InstrumentsGetter.Right", "InstrumentsGetter.AddInstrument",
+    "InstrumentsGetter.OpenNonGame", "InstrumentsGetter.DisAppear"};
+
+struct ScreenCase {
+    Vec2 screen;
+    float scale;  // pixels per canvas unit in the menu, the picker and free play
+};
+
+TEST(PortraitLayout, TheMenuThePickerAndFreePlayDrawLargerInPortraitWithEveryControlOnScreen) {
+    for (ScreenCase c :
+         {ScreenCase{{1280, 720}, 1280.f / 1920}, ScreenCase{{2560, 1080}, 1},
+          ScreenCase{{720, 1280}, 720.f / 1080}, ScreenCase{{320, 200}, 320.f / 1920}}) {
+        const std::string size =
+            std::to_string(int(c.screen.x)) + "x" + std::to_string(int(c.screen.y));
+        Screen s(c.screen);
+        s.stage().step(60);  // the entrance has played
+        EXPECT_FLOAT_EQ(s.scale(), c.scale) << size;
+        s.expectUsable(kMenuControls, "menu at " + size);
+
+        s.tap("MenuDialogs.OpenPicker");
+        s.stage().step(40);
+        s.expectUsable(kPickerControls, "picker at " + size);
+
+        s.tap("InstrumentsGetter.AddInstrument");
+        s.stage().step(70);
+        s.tap("InstrumentsGetter.OpenNonGame");
+        ASSERT_TRUE(s.stage().runUntil([] { return findOneOf<GetterNonGame>() == nullptr; }, 2))
+            << size;
+        s.stage().step(2);
+        ASSERT_EQ(s.rt().activeSceneName(), "NoGame") << size;
+        EXPECT_FLOAT_EQ(s.scale(), c.scale) << size;
+        // Back, and the instrument's first and last keys.
+        s.expectUsable(
+            {"NonGameLevelBuilder.MainMenu", "ContentOut/Piano/Note0", "ContentOut/Piano/Note12"},
+            "free play at " + size);
+    }
+}
+
+TEST(PortraitLayout, LandscapeKeepsTheMenusOwnPlacements) {
+    Screen s({1920, 1080});
+    s.stage().step(60);
+    SceneObject* play = findByName("PlayButton");
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->anchoredPosition().x, 0);
+    EXPECT_EQ(play->anchoredPosition().y, -358);
+    EXPECT_EQ(play->size().x, 480);
+    SceneObject* levels = findByName("Levels");
+    ASSERT_NE(levels, nullptr);
+    // The entrance ends 20 below the panel's centre, as the slide always did.
+    EXPECT_EQ(levels->anchoredPosition().y + levels->transform().offset.y, -20);
+    EXPECT_EQ(levels->size().x, 1500);
+    EXPECT_EQ(levels->child("Page").childAt(8)->anchoredPosition().x, -602);
+}
+
+// Rects of every control of two dumps agree.
+void expectSameRects(const std::vector<Control>& a, const std::vector<Control>& b,
+                     const std::string& when) {
+    ASSERT_EQ(a.size(), b.size()) << when;
+    for (size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(when + ": " + a[i].path);
+        EXPECT_EQ(a[i].path, b[i].path);
+        EXPECT_NEAR(a[i].x, b[i].x, 0.2f);
+        EXPECT_NEAR(a[i].y, b[i].y, 0.2f);
+        EXPECT_NEAR(a[i].w, b[i].w, 0.2f);
+        EXPECT_NEAR(a[i].h, b[i].h, 0.2f);
+    }
+}
+
+TEST(PortraitLayout, TurningTheScreenDuringAndAfterTheMenusEntranceLeavesTheTurnedLayout) {
+    const Vec2 wide{1280, 720}, tall{720, 1280};
+    for (bool startWide : {true, false}) {
+        const Vec2 from = startWide ? wide : tall, to = startWide ? tall : wide;
+        const std::string when = startWide ? "turned to portrait" : "turned to landscape";
+        // As the turned screen would have shown it from the start, at the same frame. (One stage
+        // at a time: the runtime of the last one made is the current one.)
+        auto plain = [](Vec2 screen, int frames) {
+            Screen p(screen);
+            p.stage().step(frames);
+            return p.dump();
+        };
+        const std::vector<Control> plainTo = plain(to, 71), plainFrom = plain(from, 73);
+
+        Screen s(from);
+        s.stage().step(10);  // the entrance is under way: the level panel is sliding in
+        ASSERT_EQ((*findByName("Main")).component<AnimationController>().CurrentState(), "MenyIn");
+        s.turn(to);
+        s.stage().step();
+        s.expectUsable(kMenuControls, when + " during the entrance");
+        s.stage().step(60);
+        expectSameRects(s.dump(), plainTo, when + " during the entrance, once it ended");
+        s.turn(from);
+        s.stage().step(2);
+        expectSameRects(s.dump(), plainFrom, "and back");
+        s.expectUsable(kMenuControls, "and back");
+
+        s.turn(to);
+        s.stage().step();
+        s.expectUsable(kMenuControls, when + " after the entrance");
+        s.tap("Levels/Page/Level 1");
+        s.stage().step(2);
+        EXPECT_EQ(s.rt().preferences().getInt("LevelNumber", 0), 1) << when;
+        EXPECT_EQ(s.rt().activeSceneIndex(), 1) << when;
+    }
+}
+
+TEST(PortraitLayout, TurningTheScreenWithThePickerOpenKeepsItsSlotsAndControlsOnScreen) {
+    // 1500 leds: 26 slots, two rows wider than a portrait screen as the landscape card lays them.
+    Screen s({1280, 720}, 500);
+    s.stage().step(60);
+    s.tap("MenuDialogs.OpenPicker");
+    s.stage().step(40);
+    s.tap("InstrumentsGetter.AddInstrument");
+    s.stage().step(10);  // the copy is flying to its slot
+    s.turn({720, 1280});
+    s.stage().step(70);
+    s.expectUsable(kPickerControls, "picker turned to portrait");
+    SceneObject& slots = requireOneOf<InstrumentsGetter>().object().child("Cntr");
+    ASSERT_EQ(slots.childCount(), 27);
+    const Vec2 canvas = s.canvasSize();
+    for (int k = 0; k < slots.childCount(); ++k) {
+        SCOPED_TRACE("slot block " + std::to_string(k));
+        const SceneObject& block = *slots.childAt(k);
+        const Rect r = block.localRect();
+        for (Vec2 corner : {Vec2{r.x, r.y}, Vec2{r.x + r.w, r.y + r.h}}) {
+            const Vec2 at = s.stage().worldToCanvas(block.localToWorld(corner));
+            EXPECT_GT(at.x, 0);
+            EXPECT_LT(at.x, canvas.x);
+            EXPECT_GT(at.y, 0);
+            EXPECT_LT(at.y, canvas.y);
+        }
+    }
+    // The copy came to rest on its slot.
+    SceneObject& slot = *slots.childAt(0);
+    ASSERT_EQ(slot.childCount(), 1);
+    const Vec2 copy = s.stage().worldToCanvas(slot.childAt(0)->localToWorld({0, 0}));
+    const Vec2 block = s.stage().worldToCanvas(slot.localToWorld({0, 0}));
+    EXPECT_NEAR(copy.x, block.x, 1);
+    EXPECT_NEAR(copy.y, block.y, 1);
+}
+
+// Free play builds its row for the canvas it opens on; a turn of the screen scales a row in
+// "ContentOut" by the same rule for the new canvas width, so its keys stay on screen.
+TEST(PortraitLayout, TurningTheScreenInFreePlayKeepsTheRowOnScreen) {
+    for (bool startWide : {true, false}) {
+        const Vec2 wide{1280, 720}, tall{720, 1280};
+        const std::string when = startWide ? "built wide, turned" : "built tall, turned";
+        Screen s(startWide ? wide : tall);
+        s.stage().step(2);
+        GetterNonGame::Open({0, 1});  // piano and marimba: W = 920 + 780 + 10 = 1710
+        ASSERT_TRUE(s.stage().runUntil([] { return findOneOf<GetterNonGame>() == nullptr; }, 2));
+        s.stage().step(2);
+        SceneObject* row = findByName("ContentOut");
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(row->childCount(), 2);
+        // 1710 is within 1.651 canvas widths either way, and wider than a portrait canvas only.
+        auto expected = [](Vec2 screen) { return screen.y > screen.x ? 1080.f / 1710 : 1.f; };
+        EXPECT_FLOAT_EQ(row->localScale().x, expected(startWide ? wide : tall)) << when;
+        for (Vec2 screen : {startWide ? tall : wide, startWide ? wide : tall}) {
+            s.turn(screen);
+            s.stage().step(2);
+            EXPECT_FLOAT_EQ(row->localScale().x, expected(screen)) << when;
+            s.expectUsable({"NonGameLevelBuilder.MainMenu", "ContentOut/Piano/Note0",
+                            "ContentOut/Marimba/Note7"},
+                           when);
+        }
+    }
 }
 
 }  // namespace
