@@ -38,8 +38,9 @@ Options:
   --autoplay                a bot plays every phrase after each demonstration and goes on
   --no-draw                 no window and no drawing: run the game logic at full speed
                             (with --frames, --autoplay, --script; implies --headless)
-  --stats                   at the end, print frames per second, the sound device and its
-                            period, and the time from each press to the sound it starts
+  --stats                   at the end, print the start's steps and their times, frames per
+                            second, the sound device and its period, and the time from each
+                            press to the sound it starts
   --size WxH                window size in pixels (default 1280x720)
   --assets DIR              use the scenes, templates and art in DIR (for tests)
   --print-save FILE         print the progress record in FILE as JSON and exit
