@@ -2,28 +2,21 @@
 
 namespace platform {
 
-bool loadImageLibrary(std::string* error) {
-    static bool loaded = false;
-    static std::string failure;
-    if (!loaded && failure.empty()) {
-        std::string missing, why;
-        void* library = nullptr;
-#ifndef __EMSCRIPTEN__
-        library = openLibrary({"libSDL2_image-2.0.so.0", "libSDL2_image.so"}, &why);
-        if (!library) failure = "cannot load SDL2_image: " + why;
-#endif
-        if (failure.empty()) {
+namespace {
+
+void bindImage([[maybe_unused]] void* library, std::string& missing) {
 #define ECHO_BIND_IMAGE(name) ECHO_BIND_FUNCTION(library, name, missing)
-            ECHO_IMAGE_FUNCTIONS(ECHO_BIND_IMAGE)
+    ECHO_IMAGE_FUNCTIONS(ECHO_BIND_IMAGE)
 #undef ECHO_BIND_IMAGE
-            if (!missing.empty()) failure = "SDL2_image has no " + missing;
-        }
-        (void)library;
-        loaded = failure.empty();
-        if (loaded) IMG_Init(IMG_INIT_PNG);
-    }
-    if (!loaded && error) *error = failure;
-    return loaded;
+    if (missing.empty()) IMG_Init(IMG_INIT_PNG);
+}
+
+LoadedLibrary image("SDL2_image", {"libSDL2_image-2.0.so.0", "libSDL2_image.so"}, &bindImage);
+
+}  // namespace
+
+bool loadImageLibrary(std::string* error) {
+    return image.load(error);
 }
 
 }  // namespace platform

@@ -13,15 +13,16 @@
 
 #include "platform/sdl/loaded_library.h"
 
-#define ECHO_OPENAL_FUNCTIONS(X)                                                                   \
-    X(alcOpenDevice)                                                                               \
-    X(alcCloseDevice) X(alcCreateContext) X(alcDestroyContext) X(alcMakeContextCurrent)            \
-        X(alcGetCurrentContext) X(alcGetIntegerv) X(alcIsExtensionPresent)                         \
-            X(alcLoopbackOpenDeviceSOFT) X(alcIsRenderFormatSupportedSOFT) X(alcRenderSamplesSOFT) \
-                X(alGetError) X(alIsExtensionPresent) X(alGetInteger) X(alGetStringiSOFT)          \
-                    X(alListenerf) X(alGenSources) X(alDeleteSources) X(alGenBuffers)              \
-                        X(alDeleteBuffers) X(alBufferData) X(alSourcei) X(alSourcef) X(alSource3f) \
-                            X(alGetSourcei) X(alSourcePlay) X(alSourcePause) X(alSourceStop)
+#define ECHO_OPENAL_FUNCTIONS(X)                                                                \
+    X(alcOpenDevice)                                                                            \
+    X(alcCloseDevice)                                                                           \
+    X(alcCreateContext) X(alcDestroyContext) X(alcMakeContextCurrent) X(alcGetCurrentContext)   \
+        X(alcGetIntegerv) X(alcIsExtensionPresent) X(alcLoopbackOpenDeviceSOFT)                 \
+            X(alcIsRenderFormatSupportedSOFT) X(alcRenderSamplesSOFT) X(alGetError)             \
+                X(alIsExtensionPresent) X(alGetInteger) X(alGetStringiSOFT) X(alListenerf)      \
+                    X(alGenSources) X(alDeleteSources) X(alGenBuffers) X(alDeleteBuffers)       \
+                        X(alBufferData) X(alSourcei) X(alSourcef) X(alSource3f) X(alGetSourcei) \
+                            X(alSourcePlay) X(alSourcePause) X(alSourceStop)
 
 namespace platform {
 

@@ -1,7 +1,6 @@
 // The browser's frame loop, the page's hooks into the game, and saves made durable in IndexedDB.
 #include <emscripten.h>
 
-#include <exception>
 #include <memory>
 #include <string>
 
@@ -60,24 +59,6 @@ int runFrameLoop(FrameLoop loop) {
     // 0: the browser's own frame rate; false: main() returns now and the page goes on.
     emscripten_set_main_loop_arg(&step, nullptr, 0, false);
     return 0;
-}
-
-// The page's build has no threads: the two run one after the other.
-void runAlongside(const std::function<void()>& background,
-                  const std::function<void()>& foreground) {
-    std::exception_ptr behind, ahead;
-    try {
-        background();
-    } catch (...) {
-        behind = std::current_exception();
-    }
-    try {
-        foreground();
-    } catch (...) {
-        ahead = std::current_exception();
-    }
-    if (ahead) std::rethrow_exception(ahead);
-    if (behind) std::rethrow_exception(behind);
 }
 
 bool platformCanQuit() {
