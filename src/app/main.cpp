@@ -163,13 +163,23 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     wo.rasterCacheDir = RasterCache::defaultDir();
     // Every shipped file must load; the game does not start with a broken one. The check reads
     // only the game's files, so it runs while the window opens, which is most of the start.
+    int startScene = 0;  // the menu, unless asked otherwise
+    if (opt.scene == "1")
+        startScene = 1;
+    else if (opt.scene == "NoGame")
+        startScene = 2;
     std::string brokenData;
     double checkMs = 0;
+    std::vector<std::unique_ptr<SceneObject>> startObjects;  // built by the check, loaded later
     auto checkData = [&] {
         const auto began = echoband::RunStats::Clock::now();
         try {
             SceneBuilder check(rt.assets());
-            for (auto& s : rt.sceneList()) check.buildScene(s.file);
+            const auto& scenes = rt.sceneList();
+            for (size_t i = 0; i < scenes.size(); ++i) {
+                auto built = check.buildScene(scenes[i].file);
+                if (static_cast<int>(i) == startScene) startObjects = std::move(built);
+            }
         } catch (const std::exception& e) {
             brokenData = e.what();
         }
@@ -213,11 +223,6 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     echoband::applySoundPreference(rt);
 
     // Starting anywhere but the menu first creates the progress store, as the menu would.
-    int startScene = 0;
-    if (opt.scene == "1")
-        startScene = 1;
-    else if (opt.scene == "NoGame")
-        startScene = 2;
     if (startScene != 0) {
         SceneObject& store = rt.createObject("Store");
         store.addComponent<Assets::Scripts::Utils::GlobalSaveLoad>();
@@ -226,7 +231,7 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     if (!opt.instruments.empty())
         Assets::Scripts::MainMenu::GetterNonGame::Open(opt.instruments);  // loads free play
     else
-        rt.loadSceneNow(startScene);
+        rt.loadBuiltSceneNow(startScene, std::move(startObjects));
     rt.layout();
     stats.startStep("sound opened and first scene built", stats.lap());
 

@@ -407,6 +407,14 @@ void Runtime::loadSceneNow(int buildIndex) {
         log(std::string("cannot load scene: ") + e.what());
         return;
     }
+    loadBuiltSceneNow(buildIndex, std::move(built));
+}
+
+void Runtime::loadBuiltSceneNow(int buildIndex, std::vector<std::unique_ptr<SceneObject>> built) {
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(scenes_.size())) {
+        log("no scene with build index " + std::to_string(buildIndex));
+        return;
+    }
     unloadScene();
     ++sceneLoads_;
     activeScene_ = buildIndex;

@@ -92,6 +92,9 @@ public:
     std::shared_ptr<AsyncLoad> loadSceneAsync(const std::string& name);
     // Loads a scene right now, outside the frame (start-up and tests).
     void loadSceneNow(int buildIndex);
+    // The same with the scene's objects already built from its file (the start builds every
+    // scene once to check it, and keeps the first scene's objects).
+    void loadBuiltSceneNow(int buildIndex, std::vector<std::unique_ptr<SceneObject>> built);
     void loadSceneFromJson(const Json& doc, const std::string& name);
     int activeSceneIndex() const { return activeScene_; }
     // Counts scene loads, so a reload of the same scene can be told apart.
