@@ -221,6 +221,7 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     if (sound) rt.setAudioDevice(std::move(sound));
 
     echoband::applySoundPreference(rt);
+    stats.startStep("sound opened", stats.lap());
 
     // Starting anywhere but the menu first creates the progress store, as the menu would.
     if (startScene != 0) {
@@ -233,7 +234,7 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     else
         rt.loadBuiltSceneNow(startScene, std::move(startObjects));
     rt.layout();
-    stats.startStep("sound opened and first scene built", stats.lap());
+    stats.startStep("first scene made", stats.lap());
 
     g->fixedTime_ =
         opt.headless || opt.frames || !opt.script.empty() || !opt.record.empty() || opt.autoplay;
