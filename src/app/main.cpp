@@ -214,8 +214,11 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
         sound = openRecordingAudioDevice(opt.record, 44100, &error);
         if (!sound) return failed("cannot record: " + error, 1);
     } else if (!opt.headless) {
-        sound = openSpeakerAudioDevice();
-        if (!sound) log("sound: no sound device; the game runs silent");
+        sound = makeDeferredAudioDevice([] {
+            auto speakers = openSpeakerAudioDevice();
+            if (!speakers) log("sound: no sound device; the game runs silent");
+            return speakers;
+        });
     }
     if (opt.stats) sound = g->stats_->timed(sound ? std::move(sound) : makeSilentAudioDevice());
     if (sound) rt.setAudioDevice(std::move(sound));

@@ -30,6 +30,11 @@ public:
         started();
         ForwardingAudioDevice::playOverlay(clip, pitch);
     }
+    // The speakers open after the first frame, so what they are is known only then.
+    void advance(double seconds) override {
+        ForwardingAudioDevice::advance(seconds);
+        if (shared_->device.empty()) shared_->device = describe();
+    }
 
 private:
     void started() {

@@ -62,4 +62,65 @@ std::unique_ptr<AudioDevice> makeSilentAudioDevice() {
     return std::make_unique<SilentAudioDevice>();
 }
 
+namespace {
+
+class DeferredAudioDevice : public AudioDevice {
+public:
+    explicit DeferredAudioDevice(std::function<std::unique_ptr<AudioDevice>()> open)
+        : open_(std::move(open)) {}
+
+    Voice newVoice() override { return device().newVoice(); }
+    void releaseVoice(Voice voice) override {
+        if (real_) real_->releaseVoice(voice);
+    }
+    void play(Voice voice, const ClipPtr& clip, float pitch) override {
+        device().play(voice, clip, pitch);
+    }
+    void stop(Voice voice) override {
+        if (real_) real_->stop(voice);
+    }
+    bool isPlaying(Voice voice) const override { return real_ && real_->isPlaying(voice); }
+    void playOverlay(const ClipPtr& clip, float pitch) override {
+        device().playOverlay(clip, pitch);
+    }
+    // Nothing plays before the device opens, so the first frame's advance has nothing to do.
+    void advance(double seconds) override {
+        if (!real_ && ++advances_ < 2) return;
+        device().advance(seconds);
+    }
+    void setPaused(bool paused) override {
+        AudioDevice::setPaused(paused);
+        if (real_) real_->setPaused(paused);
+    }
+    void setVolume(float volume) override {
+        AudioDevice::setVolume(volume);
+        if (real_) real_->setVolume(volume);
+    }
+    std::string describe() const override { return real_ ? real_->describe() : std::string(); }
+    bool finish(std::string* error) override { return !real_ || real_->finish(error); }
+
+private:
+    AudioDevice& device() {
+        if (!real_) {
+            real_ = open_ ? open_() : nullptr;
+            if (!real_) real_ = makeSilentAudioDevice();
+            open_ = nullptr;
+            real_->setPaused(paused_);
+            real_->setVolume(volume_);
+        }
+        return *real_;
+    }
+
+    std::function<std::unique_ptr<AudioDevice>()> open_;
+    std::unique_ptr<AudioDevice> real_;
+    int advances_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioDevice> makeDeferredAudioDevice(
+    std::function<std::unique_ptr<AudioDevice>()> open) {
+    return std::make_unique<DeferredAudioDevice>(std::move(open));
+}
+
 }  // namespace platform

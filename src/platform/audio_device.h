@@ -2,6 +2,7 @@
 // The sound backend behind the scene's audio player. A voice plays one clip at a time; starting a
 // clip on a voice replaces what it plays. Overlays play on voices of their own and end by
 // themselves.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -76,6 +77,13 @@ public:
 private:
     std::unique_ptr<AudioDevice> inner_;
 };
+
+// A device opened only when the game first needs it: at its first voice or overlay, or at the
+// second frame's advance(), so a slow sound system (a browser's audio context, a sound server)
+// does not hold back the first picture. Pause and volume given before are passed on at opening.
+// When open() gives no device, the silent device below stands in.
+std::unique_ptr<AudioDevice> makeDeferredAudioDevice(
+    std::function<std::unique_ptr<AudioDevice>()> open);
 
 // A device that plays nothing but keeps time: a voice is playing until its clip's length divided by
 // its pitch has passed in advance() calls. Headless tests use it; it needs no sound card.

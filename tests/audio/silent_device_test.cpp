@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "platform/audio_device.h"
 
@@ -138,6 +139,60 @@ TEST(ForwardingAudioDevice, PassesPauseVolumeAndPlayToTheDeviceBehindIt) {
     AudioDevice::Voice voice = device.newVoice();
     device.play(voice, clip, 1.f);
     EXPECT_TRUE(behind->isPlaying(voice));
+}
+
+// The speakers open after the first picture, or at once when a sound is wanted sooner; what was
+// set before they opened reaches them.
+TEST(DeferredAudioDevice, OpensAtTheSecondFrameOrTheFirstSoundAndPassesOnPauseAndVolume) {
+    struct Case {
+        const char* what;
+        bool soundFirst;  // a voice is asked for in the first frame
+        int opensAt;      // the advance() call at which the device is open (1-based)
+    };
+    for (const Case& c : {Case{"quiet start", false, 2}, Case{"sound in frame one", true, 1}}) {
+        SCOPED_TRACE(c.what);
+        int opened = 0;
+        AudioDevice* behind = nullptr;
+        auto device = platform::makeDeferredAudioDevice([&] {
+            ++opened;
+            auto d = platform::makeSilentAudioDevice();
+            behind = d.get();
+            return d;
+        });
+        device->setVolume(0.3f);
+        device->setPaused(true);
+        device->setPaused(false);
+        EXPECT_EQ(opened, 0);
+        EXPECT_FALSE(device->isPlaying(0));
+        AudioDevice::Voice voice = -1;
+        if (c.soundFirst) {
+            voice = device->newVoice();
+            device->play(voice, clipOfSeconds(0.5), 1.f);
+            EXPECT_EQ(opened, 1);
+        }
+        for (int frame = 1; frame <= 3; ++frame) {
+            device->advance(kFrame);
+            EXPECT_EQ(opened, frame >= c.opensAt ? 1 : 0) << "after frame " << frame;
+        }
+        ASSERT_TRUE(behind);
+        EXPECT_FLOAT_EQ(behind->volume(), 0.3f);
+        EXPECT_FALSE(behind->paused());
+        if (c.soundFirst) {
+            EXPECT_TRUE(device->isPlaying(voice));
+        }
+        device->setPaused(true);
+        EXPECT_TRUE(behind->paused());
+    }
+}
+
+TEST(DeferredAudioDevice, NoDeviceToOpenLeavesASilentOneThatKeepsTime) {
+    auto device = platform::makeDeferredAudioDevice([] { return nullptr; });
+    const auto voice = device->newVoice();
+    device->play(voice, clipOfSeconds(0.5), 1.f);
+    EXPECT_TRUE(device->isPlaying(voice));
+    EXPECT_EQ(framesPlaying(*device, voice), 30);
+    std::string error;
+    EXPECT_TRUE(device->finish(&error));
 }
 
 }  // namespace
