@@ -172,7 +172,9 @@ struct ScreenCase {
 TEST(PortraitLayout, TheMenuThePickerAndFreePlayDrawLargerInPortraitWithEveryControlOnScreen) {
     for (ScreenCase c :
          {ScreenCase{{1280, 720}, 1280.f / 1920}, ScreenCase{{2560, 1080}, 1},
-          ScreenCase{{720, 1280}, 720.f / 1080}, ScreenCase{{320, 200}, 320.f / 1920}}) {
+          ScreenCase{{720, 1280}, 720.f / 1080}, ScreenCase{{320, 200}, 320.f / 1920},
+          // A tall phone in portrait (19.5 by 9): the canvas is taller than its reference.
+          ScreenCase{{780, 1688}, 780.f / 1080}}) {
         const std::string size =
             std::to_string(int(c.screen.x)) + "x" + std::to_string(int(c.screen.y));
         Screen s(c.screen);
