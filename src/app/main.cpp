@@ -101,6 +101,7 @@ public:
     int finish();
     std::string state() { return echoband::gameStateJson(*rt_, frame_); }
     void setHidden(bool hidden) { hidden_ = hidden; }
+    int scene() const { return rt_->activeSceneIndex(); }
 
 private:
     explicit RunningGame(const echoband::Options& opt) : opt_(opt) {}
@@ -361,5 +362,6 @@ int main(int argc, char** argv) {
     loop.finish = [game] { return game->finish(); };
     loop.state = [game] { return game->state(); };
     loop.hidden = [game](bool hidden) { game->setHidden(hidden); };
+    loop.scene = [game] { return game->scene(); };
     return runFrameLoop(std::move(loop));
 }

@@ -95,6 +95,29 @@ async function toPage(page, point) {
   }, point);
 }
 
+// The paths of the game's controls that lie under the page's full-screen control while it shows:
+// a tap there would reach the page, not the game.
+async function underFullScreenControl(page) {
+  return page.evaluate(() => {
+    const button = document.getElementById('fullscreen');
+    if (getComputedStyle(button).display === 'none') return [];
+    const b = button.getBoundingClientRect();
+    const s = window.echoband.state();
+    const m = s.canvasToPixels;
+    const canvas = document.getElementById('canvas');
+    const box = canvas.getBoundingClientRect();
+    const px = (x) => box.left + (m.ax * x + m.bx) * box.width / canvas.width;
+    const py = (y) => box.top + (m.ay * y + m.by) * box.height / canvas.height;
+    return s.ui.filter((c) => {
+      if (!c.interactable) return false;
+      const [x, y, w, h] = c.rect;
+      const xs = [px(x), px(x + w)], ys = [py(y), py(y + h)];
+      return Math.min(...xs) < b.right && Math.max(...xs) > b.left &&
+             Math.min(...ys) < b.bottom && Math.max(...ys) > b.top;
+    }).map((c) => c.path);
+  });
+}
+
 function centre(control) {
   const [x, y, w, h] = control.rect;
   return [x + w / 2, y + h / 2];
@@ -166,6 +189,7 @@ describe('the page on a phone', () => {
       ((c.calls || []).some((k) => /Quit/.test(k)) ||
        s.ui.some((t) => t.text === 'Quit' && t.path.startsWith(c.path + '/'))));
     assert.deepEqual(quits, [], 'no Quit control in a browser tab');
+    assert.deepEqual(await underFullScreenControl(page), [], 'the page covers no game control');
     await page.screenshot({ path: join(shots, 'menu.png') });
   });
 
@@ -176,6 +200,8 @@ describe('the page on a phone', () => {
               `the sound waits for a touch: ${before}`);
     await tapCanvas(page, centre(playControl(s.ui)));
     await waitFor(page, 'the level', () => window.echoband.state().scene === 1);
+    await page.waitForTimeout(100);
+    assert.deepEqual(await underFullScreenControl(page), [], 'the page covers no level control');
     await waitFor(page, 'the demonstration to end',
                   () => window.echoband.state().level?.phase === 'play', undefined, 30000);
     const sound = await page.evaluate(() => ({ ...window.__sound,
@@ -243,6 +269,7 @@ describe('the page on a phone', () => {
     assert.ok(play, 'Play is still there in portrait');
     const p = await toPage(page, centre(play));
     assert.ok(p.x > 0 && p.x < PHONE.height && p.y > 0 && p.y < PHONE.width, 'and on screen');
+    assert.deepEqual(await underFullScreenControl(page), [], 'the page covers no game control');
     await page.screenshot({ path: join(shots, 'portrait.png') });
     await page.setViewportSize(PHONE);
     await canvasFillsViewport(page);

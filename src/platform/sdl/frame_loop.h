@@ -13,6 +13,9 @@ struct FrameLoop {
     std::function<std::string()> state;
     // The page was hidden (true) or shown again; the game holds still meanwhile (browser only).
     std::function<void(bool)> hidden;
+    // The index of the scene on screen, so the page can keep its own controls off the game's
+    // (browser only).
+    std::function<int()> scene;
 };
 
 // Runs frame() until it returns false, then finish(). On the desktop this returns finish()'s

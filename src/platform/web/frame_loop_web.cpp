@@ -16,6 +16,7 @@ std::unique_ptr<FrameLoop> running;
 std::string stateText;
 bool finished = false;
 bool shownFirst = false;
+int shownScene = -1;
 
 void step(void*) {
     if (finished || !running) return;
@@ -25,6 +26,15 @@ void step(void*) {
         EM_ASM({
             if (Module.onFirstFrame) Module.onFirstFrame();
         });
+    }
+    const int scene = running->scene ? running->scene() : -1;
+    if (scene != shownScene) {
+        shownScene = scene;
+        EM_ASM(
+            {
+                if (Module.onScene) Module.onScene($0);
+            },
+            scene);
     }
     if (more) return;
     finished = true;
