@@ -1,6 +1,7 @@
 #include "player/register_player.h"
 
 #include "platform/type_registry.h"
+#include "player/row_fit.h"
 #include "player/level_notes.h"
 #include "player/pause_panel.h"
 #include "player/portrait_rect.h"
@@ -10,7 +11,7 @@ namespace echoband {
 
 void registerPlayerComponents() {
     platform::registerTypes<PausePanel, SoundSwitch, VolumeControl, PortraitRect, RankTitle,
-                            FirstHint>();
+                            FirstHint, RowFit>();
 }
 
 }  // namespace echoband

@@ -10,6 +10,7 @@
 #include "freeplay/non_game_level_builder.h"
 #include "game_stage.h"
 #include "platform/animation.h"
+#include "platform/layout.h"
 #include "progress/save_file.h"
 
 namespace test {
@@ -95,6 +96,62 @@ const Control* find(const std::vector<Control>& dump, const std::string& key) {
 
 std::string pathOf(const SceneObject& o) {
     return o.parent() ? pathOf(*o.parent()) + "/" + o.name() : o.name();
+}
+
+std::string sizeName(Vec2 screen) {
+    return std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y));
+}
+
+// Every note of the level's fixed row lies on screen, and a tap at its centre reaches it; returns
+// how many notes there are.
+int expectFixedRowNotesUsable(GameStage& g, const std::string& what) {
+    const Vec2 canvas = requireOneOf<Canvas>().object().size();
+    int notes = 0;
+    for (const Control& c : dumpOf(g.rt())) {
+        if (c.path.find("/FixedRow/") == std::string::npos ||
+            c.path.find("/Note") == std::string::npos)
+            continue;
+        SCOPED_TRACE(what + ": " + c.path);
+        ++notes;
+        EXPECT_GE(c.x, -0.5f);
+        EXPECT_LE(c.x + c.w, canvas.x + 0.5f);
+        EXPECT_GE(c.y, -0.5f);
+        EXPECT_LE(c.y + c.h, canvas.y + 0.5f);
+        SceneObject* hit = g.rt().input().hitTest(g.rt(), g.stage().canvasToWorld(c.centre()));
+        EXPECT_TRUE(hit && pathOf(*hit).starts_with(c.path)) << (hit ? pathOf(*hit) : "nothing");
+    }
+    return notes;
+}
+
+// Levels up to 64 keep their instruments in a fixed row. Two side by side are wider than a
+// portrait screen, so there they stack; at every size each note stays usable.
+TEST(PortraitLayout, EveryNoteOfAFixedRowLiesOnScreenWhereATapReachesIt) {
+    for (int level : {1, 33, 40, 64})
+        for (Vec2 screen : {Vec2{1280, 720}, Vec2{720, 1280}, Vec2{780, 1688}, Vec2{320, 200}}) {
+            const std::string what = "level " + std::to_string(level) + " at " + sizeName(screen);
+            GameStage g(level, "", 1, screen);
+            g.frames(30);  // past the row's centring
+            EXPECT_GE(expectFixedRowNotesUsable(g, what), level > 32 ? 10 : 5) << what;
+        }
+}
+
+TEST(PortraitLayout, TurningTheScreenInATwoInstrumentLevelStacksTheRowAndLaysItBackOut) {
+    GameStage g(40, "", 1, {1280, 720});
+    g.frames(30);
+    SceneObject* row = findByName("FixedRow");
+    ASSERT_NE(row, nullptr);
+    const auto wide = row->transform();
+    for (Vec2 screen : {Vec2{720, 1280}, Vec2{1280, 720}, Vec2{780, 1688}}) {
+        g.rt().setScreenSize(screen);
+        g.frames(2);
+        expectFixedRowNotesUsable(g, "turned to " + sizeName(screen));
+        EXPECT_EQ(row->component<platform::LayoutGroup>().vertical, screen.y > screen.x)
+            << sizeName(screen);
+    }
+    g.rt().setScreenSize({1280, 720});
+    g.frames(2);
+    EXPECT_EQ(row->transform().scale.x, wide.scale.x);
+    EXPECT_EQ(row->transform().anchoredPosition.x, wide.anchoredPosition.x);
 }
 
 // The shipped game on a headless stage of a given screen size, from the menu of a new save.
