@@ -15,12 +15,19 @@ void RowFit::onCreate() {
 void RowFit::onFrame() {
     auto& group = object().component<platform::LayoutGroup>();
     const platform::Vec2 screen = platform::screenSize();
-    group.vertical = StackInPortrait && screen.y > screen.x ? true : _vertical;
+    const bool portrait = screen.y > screen.x;
+    group.vertical = StackInPortrait && portrait ? true : _vertical;
     const platform::Vec2 needed = group.preferredSize();
     const platform::Vec2 room = object().size();
     float k = 1;
-    if (needed.x > room.x && room.x > 2 * Margin) k = std::min(k, (room.x - 2 * Margin) / needed.x);
-    if (needed.y > room.y && room.y > 2 * Margin) k = std::min(k, (room.y - 2 * Margin) / needed.y);
+    if (needed.x > 0 && needed.y > 0 && room.x > 2 * Margin && room.y > 2 * Margin) {
+        const float fits =
+            std::min((room.x - 2 * Margin) / needed.x, (room.y - 2 * Margin) / needed.y);
+        if (needed.x > room.x || needed.y > room.y)
+            k = fits;
+        else if (portrait)
+            k = std::clamp(fits, 1.f, std::max(1.f, MaxPortraitScale));
+    }
     object().transform().scale = _scale * k;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Keeps a row of instruments on screen. On a portrait screen the row can stack its children top to
-// bottom, where the screen has room; and a row whose layout group needs more room than the row has
-// is scaled down to fit. A landscape row that fits keeps the layout and scale the scene gives it.
+// Keeps a row of instruments on screen and large enough to play. On a portrait screen the row can
+// stack its children top to bottom, where the screen has room, and grow to use the screen's width;
+// a row whose layout group needs more room than the row has is scaled down to fit. A landscape row
+// that fits keeps the layout and scale the scene gives it.
 #include "platform/ui.h"
 
 namespace echoband {
@@ -10,7 +11,9 @@ class RowFit : public platform::Component {
 public:
     // On a portrait screen the layout group runs top to bottom.
     bool StackInPortrait = false;
-    // Canvas units kept free at each side of a row that had to shrink.
+    // On a portrait screen a row with room to spare grows, up to this scale (1: it never grows).
+    float MaxPortraitScale = 1;
+    // Canvas units kept free at each side of a row that was scaled.
     float Margin = 30;
 
     void onCreate() override;
@@ -19,6 +22,7 @@ public:
     static void describe(auto& d) {
         d.name("RowFit");
         ECHO_FIELD(d, StackInPortrait);
+        ECHO_FIELD(d, MaxPortraitScale);
         ECHO_FIELD(d, Margin);
         ECHO_STATE(d, _scale);
         ECHO_STATE(d, _vertical);

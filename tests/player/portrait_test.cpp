@@ -135,6 +135,26 @@ TEST(PortraitLayout, EveryNoteOfAFixedRowLiesOnScreenWhereATapReachesIt) {
         }
 }
 
+// On a portrait screen a fixed row with room to spare grows, so its notes are larger to tap, up to
+// a cap; in landscape it keeps the scene's scale.
+TEST(PortraitLayout, APortraitFixedRowGrowsIntoTheWidthItHas) {
+    auto rowScale = [](int level, Vec2 screen) {
+        GameStage g(level, "", 1, screen);
+        g.frames(30);
+        SceneObject* row = findByName("FixedRow");
+        EXPECT_NE(row, nullptr);
+        return row ? row->transform().scale.x : 0.f;
+    };
+    for (int level : {1, 20, 40}) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(rowScale(level, {1280, 720}), 1);
+        EXPECT_EQ(rowScale(level, {2560, 1080}), 1);
+        const float portrait = rowScale(level, {720, 1280});
+        EXPECT_GT(portrait, 1.1f);
+        EXPECT_LE(portrait, 1.6f);
+    }
+}
+
 TEST(PortraitLayout, TurningTheScreenInATwoInstrumentLevelStacksTheRowAndLaysItBackOut) {
     GameStage g(40, "", 1, {1280, 720});
     g.frames(30);
