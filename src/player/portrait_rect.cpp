@@ -14,8 +14,7 @@ void PortraitRect::onFrame() {
 }
 
 void PortraitRect::apply() {
-    const platform::Vec2 screen = platform::screenSize();
-    const bool portrait = screen.y > screen.x;
+    const bool portrait = portraitScreen();
     if (portrait == _portrait) return;
     _portrait = portrait;
     platform::Transform& t = object().transform();

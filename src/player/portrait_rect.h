@@ -6,6 +6,12 @@
 
 namespace echoband {
 
+// True on a screen taller than wide, where the scenes take their portrait layouts.
+inline bool portraitScreen() {
+    const platform::Vec2 screen = platform::screenSize();
+    return screen.y > screen.x;
+}
+
 class PortraitRect : public platform::Component {
 public:
     platform::Vec2 AnchorMin{0.5f, 0.5f};

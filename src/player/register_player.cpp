@@ -1,10 +1,10 @@
 #include "player/register_player.h"
 
 #include "platform/type_registry.h"
-#include "player/row_fit.h"
 #include "player/level_notes.h"
 #include "player/pause_panel.h"
 #include "player/portrait_rect.h"
+#include "player/row_fit.h"
 #include "player/sound_switch.h"
 
 namespace echoband {

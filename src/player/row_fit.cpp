@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/layout.h"
+#include "player/portrait_rect.h"
 
 namespace echoband {
 
@@ -14,8 +15,7 @@ void RowFit::onCreate() {
 // Checked every frame: the row's children arrive after creation, and the screen can turn.
 void RowFit::onFrame() {
     auto& group = object().component<platform::LayoutGroup>();
-    const platform::Vec2 screen = platform::screenSize();
-    const bool portrait = screen.y > screen.x;
+    const bool portrait = portraitScreen();
     group.vertical = StackInPortrait && portrait ? true : _vertical;
     const platform::Vec2 needed = group.preferredSize();
     const platform::Vec2 room = object().size();
