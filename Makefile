@@ -3,7 +3,7 @@
 # in headless Chromium). All install the Debian (and npm) packages they need when they are missing.
 
 PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev \
-            libopenal-dev libfluidsynth-dev timgm6mb-soundfont nlohmann-json3-dev \
+            libopenal-dev libfluidsynth-dev fluid-soundfont-gm nlohmann-json3-dev \
             fonts-dejavu-core libgl1-mesa-dri libgtest-dev libgmock-dev libbenchmark-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)

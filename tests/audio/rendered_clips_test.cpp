@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
 #include "platform/sdl/openal_audio.h"
 #include "recipe.h"
+#include "support/bs1770_reference.h"
 #include "support/wav_analysis.h"
 #include "temp_dir.h"
 
@@ -54,6 +57,10 @@ TEST(ClipRecipe, FaultsNameTheLine) {
         {"a 0 60 100 1s\n", "r:1: length '1s' is not a number of seconds"},
         {"a 0 60 100 1 -0.1\n", "r:1: stagger '-0.1' is not a number of seconds from 0"},
         {"a 0 60,64,67 100 1 0.5\n", "r:1: the last note would start after the clip's end"},
+        {"@loudness\na 0 60 100 1\n", "r:1: expected '@loudness LUFS' with a level from -60 to 0"},
+        {"@loudness 3\n", "r:1: expected '@loudness LUFS'"},
+        {"@loudness -20 x\n", "r:1: expected '@loudness LUFS'"},
+        {"@level -20\n", "r:1: unknown setting '@level'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -64,15 +71,18 @@ TEST(ClipRecipe, FaultsNameTheLine) {
     }
     std::vector<ClipRecipe> clips;
     std::string error;
-    ASSERT_TRUE(
-        cliprender::parseRecipe("win 56 60,64,67 110 1.5 0.1  # fanfare\n", "r", &clips, &error))
+    ASSERT_TRUE(cliprender::parseRecipe(
+        "a 0 60 100 1\n@loudness -23.5\nwin 56 60,64,67 110 1.5 0.1  # fanfare\n", "r", &clips,
+        &error))
         << error;
-    ASSERT_EQ(clips.size(), 1u);
-    EXPECT_EQ(clips[0].notes, (std::vector<int>{60, 64, 67}));
-    EXPECT_DOUBLE_EQ(clips[0].stagger, 0.1);
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_DOUBLE_EQ(clips[0].loudness, cliprender::kDefaultLoudness);
+    EXPECT_EQ(clips[1].notes, (std::vector<int>{60, 64, 67}));
+    EXPECT_DOUBLE_EQ(clips[1].stagger, 0.1);
+    EXPECT_DOUBLE_EQ(clips[1].loudness, -23.5);
 }
 
-// The clips the build rendered: each starts at once, is normalised, fades to silence, and each
+// The clips the build rendered: each starts at once, fades to silence, and each
 // instrument sounds the note its recipe line names, and an octave higher at pitch 2 (the top of a
 // note pad) when played through the game's recording device.
 class RenderedClips : public TempDirTest {};
@@ -90,8 +100,10 @@ TEST_F(RenderedClips, SoundWhatTheRecipeAsks) {
         EXPECT_EQ(sound.sampleRate, 44100);
         EXPECT_GT(sound.duration(), 0.3);
         EXPECT_LE(sound.duration(), recipe.seconds);
-        EXPECT_NEAR(test_support::peak(sound, 0.0, sound.duration()), 0.89, 0.01);
-        const auto onset = test_support::onsetTime(sound, 0.0, 0.05);
+        // Loudness, not the peak, sets a clip's level: the onset is where it reaches a share of
+        // its own peak.
+        const auto onset =
+            test_support::onsetTime(sound, 0.0, 0.06 * test_support::peak(sound, 0.0, 1.0));
         ASSERT_TRUE(onset);
         EXPECT_LT(*onset, 0.03);
         EXPECT_LT(std::fabs(sound.samples.back()), 1e-3);
@@ -116,6 +128,35 @@ TEST_F(RenderedClips, SoundWhatTheRecipeAsks) {
         EXPECT_NEAR(test_support::semitones(*octaveHz, 2 * expected), 0.0, 0.25)
             << *octaveHz << " Hz";
     }
+}
+
+// Measured with the tests' own loudness meter, not the renderer's: every clip sits at the
+// loudness its recipe asks for (the instruments at one level, the verdicts and the win at another),
+// clips of one level lie within 1 LU of each other, and no true peak passes -1 dBTP.
+TEST_F(RenderedClips, AreEquallyLoudBelowTheTruePeakCeiling) {
+    const std::filesystem::path dir = ECHOBAND_CLIP_DIR;
+    if (!std::filesystem::exists(dir / "marimba.wav")) GTEST_SKIP() << "clips not built in " << dir;
+    std::map<double, std::pair<double, double>> range;  // target -> lowest and highest measured
+    for (const ClipRecipe& recipe : shippedRecipe()) {
+        SCOPED_TRACE(recipe.name);
+        const test_support::Sound sound =
+            test_support::readSound((dir / (recipe.name + ".wav")).string());
+        const double lufs = test_support::bs1770::integratedLoudness(sound);
+        EXPECT_NEAR(lufs, recipe.loudness, 0.5);
+        EXPECT_LE(test_support::bs1770::truePeakDb(sound), -1.0);
+        auto [it, fresh] = range.try_emplace(recipe.loudness, lufs, lufs);
+        it->second = {std::min(it->second.first, lufs), std::max(it->second.second, lufs)};
+    }
+    for (const auto& [target, measured] : range) {
+        SCOPED_TRACE(target);
+        EXPECT_LE(measured.second - measured.first, 1.0);
+    }
+    // The instruments come first in the recipe and are louder than the verdicts and the win.
+    const std::vector<ClipRecipe> recipe = shippedRecipe();
+    const auto right = std::find_if(recipe.begin(), recipe.end(),
+                                    [](const ClipRecipe& c) { return c.name == "right"; });
+    ASSERT_NE(right, recipe.end());
+    EXPECT_LT(right->loudness, recipe.front().loudness);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // cliprender: renders the game's sound clips from a General MIDI SoundFont, one WAV per recipe
-// line.
-//   cliprender --soundfont FILE.sf2 --recipe clips.recipe --out DIR
+// line, each scaled to the integrated loudness its recipe asks for.
+//   cliprender --soundfont FILE.sf2 --recipe clips.recipe --out DIR [--report]
 // The game itself loads only the WAVs; this runs at build time.
 #include <fluidsynth.h>
 
@@ -13,14 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "loudness.h"
 #include "platform/sound_clip.h"
 #include "recipe.h"
 
 namespace {
 
 constexpr int kSampleRate = 44100;
-// Peak after normalising: 1 dB below full scale leaves room for the resampler's overshoot.
-constexpr float kPeak = 0.891f;
+// No clip's true peak goes above -1 dBTP, so neither the resampler nor a lossy encoder clips it;
+// the small margin covers the rounding to 16 bits.
+constexpr double kTruePeakCeilingDb = -1.05;
+// More limiting than this dulls an attack audibly: such a clip stays quieter than asked.
+constexpr double kMaxLimitDb = 6.0;
 // Below this share of the peak a tail is inaudible and is trimmed (-60 dB).
 constexpr float kSilence = 0.001f;
 constexpr double kFadeSeconds = 0.04;
@@ -43,6 +47,9 @@ public:
         fluid_settings_setint(settings_, "synth.reverb.active", 0);
         fluid_settings_setint(settings_, "synth.chorus.active", 0);
         fluid_settings_setint(settings_, "synth.cpu-cores", 1);
+        // Only the samples of the one instrument played are read (and, in an SF3 font, decoded):
+        // a large font then costs what its instrument costs, not the whole file per clip.
+        fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
         synth_ = new_fluid_synth(settings_);
     }
     ~Synth() {
@@ -113,9 +120,17 @@ bool render(const cliprender::ClipRecipe& clip, const std::string& soundfont,
     return true;
 }
 
-// Trims silence at both ends (a clip must sound at once when played), normalises its peak and
-// fades the last few milliseconds so that a cut-off tail does not click.
-bool finishClip(std::vector<float>* samples, std::string* error) {
+struct Level {
+    double loudness = 0;  // LUFS
+    double truePeak = 0;  // dBTP
+    double limited = 0;   // dB the limiter took off the loudest peak
+};
+
+// Trims silence at both ends (a clip must sound at once when played), fades the last few
+// milliseconds so that a cut-off tail does not click, and scales the clip to the recipe's
+// loudness, its peaks limited to the true-peak ceiling.
+bool finishClip(const cliprender::ClipRecipe& clip, std::vector<float>* samples, Level* before,
+                Level* after, std::string* error) {
     float peak = 0.f;
     for (const float s : *samples) peak = std::max(peak, std::fabs(s));
     if (!(peak > 0.f) || !std::isfinite(peak)) {
@@ -128,14 +143,48 @@ bool finishClip(std::vector<float>* samples, std::string* error) {
     const auto last = std::find_if(samples->rbegin(), samples->rend(), loud).base();
     std::vector<float> trimmed(first, last);
 
-    const float gain = kPeak / peak;
     const size_t fade = std::min(trimmed.size(), static_cast<size_t>(kFadeSeconds * kSampleRate));
-    for (size_t i = 0; i < trimmed.size(); ++i) {
-        float g = gain;
-        const size_t fromEnd = trimmed.size() - i;
-        if (fromEnd <= fade) g *= static_cast<float>(fromEnd - 1) / static_cast<float>(fade);
-        trimmed[i] *= g;
+    for (size_t i = trimmed.size() - fade; i < trimmed.size(); ++i)
+        trimmed[i] *= static_cast<float>(trimmed.size() - i - 1) / static_cast<float>(fade);
+
+    *before = {cliprender::integratedLoudness(trimmed, kSampleRate),
+               cliprender::truePeakDb(trimmed)};
+    if (!std::isfinite(before->loudness) || !std::isfinite(before->truePeak)) {
+        *error = "the instrument rendered silence";
+        return false;
     }
+    // The gate's absolute threshold does not move with the clip's level, and the limiter takes
+    // a little of the loudness it holds back, so the finished clip is measured again until its
+    // loudness settles on the target.
+    auto finish = [&](double gainDb, std::vector<float>* out) {
+        const float gain = static_cast<float>(std::pow(10.0, gainDb / 20.0));
+        *out = trimmed;
+        for (float& s : *out) s *= gain;
+        after->limited = cliprender::limitTruePeak(out, kTruePeakCeilingDb, kSampleRate);
+        after->loudness = cliprender::integratedLoudness(*out, kSampleRate);
+    };
+    std::vector<float> out;
+    double gainDb = clip.loudness - before->loudness;
+    bool overLimit = false;
+    for (int pass = 0; pass < 6; ++pass) {
+        finish(gainDb, &out);
+        overLimit = after->limited > kMaxLimitDb;
+        if (overLimit || std::fabs(after->loudness - clip.loudness) < 0.01) break;
+        gainDb += clip.loudness - after->loudness;
+    }
+    if (overLimit) {
+        // The target needs more limiting than is allowed: the loudest clip within the allowance,
+        // found by halving the range between no limiting and too much.
+        double low = kTruePeakCeilingDb - before->truePeak, high = gainDb;
+        for (int step = 0; step < 10; ++step) {
+            const double middle = 0.5 * (low + high);
+            finish(middle, &out);
+            (after->limited > kMaxLimitDb || after->loudness > clip.loudness ? high : low) = middle;
+        }
+        finish(low, &out);
+    }
+    after->truePeak = cliprender::truePeakDb(out);
+    trimmed = std::move(out);
     *samples = std::move(trimmed);
     return true;
 }
@@ -148,7 +197,8 @@ std::vector<int16_t> toPcm(const std::vector<float>& samples) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: cliprender --soundfont FILE.sf2 --recipe FILE --out DIR\n");
+    std::fprintf(stderr,
+                 "usage: cliprender --soundfont FILE.sf2 --recipe FILE --out DIR [--report]\n");
     return 2;
 }
 
@@ -161,8 +211,13 @@ void quietLog(int level, const char* message, void*) {
 
 int main(int argc, char** argv) {
     std::string soundfont, recipePath, outDir;
+    bool report = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--report") {
+            report = true;
+            continue;
+        }
         if (i + 1 >= argc) return usage();
         if (arg == "--soundfont")
             soundfont = argv[++i];
@@ -204,11 +259,24 @@ int main(int argc, char** argv) {
     fluid_set_log_function(FLUID_DBG, quietLog, nullptr);
     for (const cliprender::ClipRecipe& clip : clips) {
         std::vector<float> samples;
-        if (!render(clip, soundfont, &samples, &error) || !finishClip(&samples, &error)) {
+        Level before{}, after{};
+        if (!render(clip, soundfont, &samples, &error) ||
+            !finishClip(clip, &samples, &before, &after, &error)) {
             std::fprintf(stderr, "cliprender: %s:%d: clip '%s': %s\n", recipePath.c_str(),
                          clip.line, clip.name.c_str(), error.c_str());
             return 1;
         }
+        // A clip held down by its peaks is quieter than the others: say so, and by how much.
+        if (std::fabs(after.loudness - clip.loudness) > 0.05)
+            std::fprintf(stderr,
+                         "cliprender: warning: clip '%s' is at %.1f LUFS, not %.1f: reaching it "
+                         "would limit its peaks by more than %.0f dB\n",
+                         clip.name.c_str(), after.loudness, clip.loudness, kMaxLimitDb);
+        if (report)
+            std::printf(
+                "%-12s rendered %6.1f LUFS %5.1f dBTP  ->  %6.1f LUFS %5.1f dBTP, limited %.1f dB\n",
+                clip.name.c_str(), before.loudness, before.truePeak, after.loudness, after.truePeak,
+                after.limited);
         const std::string path = (std::filesystem::path(outDir) / (clip.name + ".wav")).string();
         if (!platform::writeWav(path, kSampleRate, 1, toPcm(samples), &error)) {
             std::fprintf(stderr, "cliprender: %s\n", error.c_str());

@@ -16,7 +16,7 @@ bool toInt(const std::string& s, int lo, int hi, int* value) {
     return ec == std::errc() && ptr == end && *value >= lo && *value <= hi;
 }
 
-bool toSeconds(const std::string& s, double* value) {
+bool toNumber(const std::string& s, double* value) {
     // from_chars for double is not in every standard library yet; istringstream is exact enough.
     std::istringstream in(s);
     in >> *value;
@@ -40,6 +40,7 @@ bool parseRecipe(const std::string& text, const std::string& source, std::vector
     std::string line;
     std::set<std::string> names;
     int number = 0;
+    double loudness = kDefaultLoudness;
     while (std::getline(lines, line)) {
         ++number;
         auto fail = [&](const std::string& why) {
@@ -51,12 +52,20 @@ bool parseRecipe(const std::string& text, const std::string& source, std::vector
         std::vector<std::string> fields;
         for (std::string w; words >> w;) fields.push_back(w);
         if (fields.empty()) continue;
+        if (fields[0] == "@loudness") {
+            if (fields.size() != 2 || !toNumber(fields[1], &loudness) || loudness < -60 ||
+                loudness > 0)
+                return fail("expected '@loudness LUFS' with a level from -60 to 0");
+            continue;
+        }
+        if (fields[0][0] == '@') return fail("unknown setting '" + fields[0] + "'");
         if (fields.size() != 5 && fields.size() != 6)
             return fail("expected 'name program notes velocity seconds [stagger]', got " +
                         std::to_string(fields.size()) + " fields");
 
         ClipRecipe clip;
         clip.line = number;
+        clip.loudness = loudness;
         clip.name = fields[0];
         if (!validName(clip.name))
             return fail("clip name '" + clip.name + "' may hold only letters, digits, '_' and '-'");
@@ -74,10 +83,10 @@ bool parseRecipe(const std::string& text, const std::string& source, std::vector
             return fail("notes '" + fields[2] + "' must be MIDI notes separated by commas");
         if (!toInt(fields[3], 1, 127, &clip.velocity))
             return fail("velocity '" + fields[3] + "' is not a number from 1 to 127");
-        if (!toSeconds(fields[4], &clip.seconds) || clip.seconds <= 0 || clip.seconds > kMaxSeconds)
+        if (!toNumber(fields[4], &clip.seconds) || clip.seconds <= 0 || clip.seconds > kMaxSeconds)
             return fail("length '" + fields[4] + "' is not a number of seconds above 0 and up to " +
                         std::to_string(static_cast<int>(kMaxSeconds)));
-        if (fields.size() == 6 && (!toSeconds(fields[5], &clip.stagger) || clip.stagger < 0))
+        if (fields.size() == 6 && (!toNumber(fields[5], &clip.stagger) || clip.stagger < 0))
             return fail("stagger '" + fields[5] + "' is not a number of seconds from 0");
         if (clip.stagger * static_cast<double>(clip.notes.size() - 1) >= clip.seconds)
             return fail("the last note would start after the clip's end");
