@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <regex>
+#include <set>
 #include <fstream>
 #include <sstream>
 
@@ -157,6 +159,61 @@ TEST_F(RenderedClips, AreEquallyLoudBelowTheTruePeakCeiling) {
                                     [](const ClipRecipe& c) { return c.name == "right"; });
     ASSERT_NE(right, recipe.end());
     EXPECT_LT(right->loudness, recipe.front().loudness);
+}
+
+// The instrument clips the shipped scenes and templates play (the recipe holds a few spares).
+std::set<std::string> playedClips() {
+    std::set<std::string> names;
+    const std::regex field(R"re("Clip"\s*:\s*"([A-Za-z0-9_-]+)")re");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ECHOBAND_ASSET_DIR)) {
+        if (entry.path().extension() != ".json") continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string json = text.str();
+        for (std::sregex_iterator it(json.begin(), json.end(), field), end; it != end; ++it)
+            names.insert((*it)[1]);
+    }
+    return names;
+}
+
+// A pad's notes run from the clip's own pitch to an octave above it, and free play moves a whole
+// instrument down by octaves: played through the game's recording device, each played
+// instrument's note at pitch 2 (a pad's top) and at 1/2 and 1/4 (two places left of free play's
+// middle) stays within 3 LU of the pad's middle note, so no note needs a gain of its own.
+TEST_F(RenderedClips, StayEvenlyLoudFromTwoOctavesDownToAnOctaveUp) {
+#ifdef ECHOBAND_NO_LOOPBACK
+    GTEST_SKIP() << ECHOBAND_NO_LOOPBACK;
+#endif
+    const std::filesystem::path dir = ECHOBAND_CLIP_DIR;
+    if (!std::filesystem::exists(dir / "marimba.wav")) GTEST_SKIP() << "clips not built in " << dir;
+    const std::set<std::string> played = playedClips();
+    EXPECT_GE(played.size(), 8u);
+    const float middle = std::pow(2.f, 6.f / 12.f);
+    for (const ClipRecipe& instrument : shippedRecipe()) {
+        if (!played.count(instrument.name)) continue;
+        SCOPED_TRACE(instrument.name);
+        std::string error;
+        const platform::ClipPtr clip =
+            platform::loadWav((dir / (instrument.name + ".wav")).string(), &error);
+        ASSERT_TRUE(clip) << error;
+        auto loudnessAt = [&](float pitch) {
+            const std::string file = path("pitch.wav");
+            auto device = platform::openRecordingAudioDevice(file, 44100, &error);
+            EXPECT_TRUE(device) << error;
+            if (!device) return 0.0;
+            device->play(device->newVoice(), clip, pitch);
+            const double seconds = std::min(3.0, clip->length() / pitch + 0.05);
+            for (double t = 0; t < seconds; t += 1.0 / 60) device->advance(1.0 / 60);
+            EXPECT_TRUE(device->finish(&error)) << error;
+            return test_support::bs1770::integratedLoudness(test_support::readSound(file));
+        };
+        const double reference = loudnessAt(middle);
+        for (const float pitch : {0.25f, 0.5f, 1.f, 2.f}) {
+            SCOPED_TRACE(pitch);
+            EXPECT_NEAR(loudnessAt(pitch), reference, 3.0);
+        }
+    }
 }
 
 }  // namespace
