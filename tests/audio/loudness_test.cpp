@@ -1,11 +1,12 @@
 // The clip renderer's loudness measure beside a separately written one, on sounds whose loudness
 // is known, and its true-peak limiter.
+#include "loudness.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "loudness.h"
 #include "support/bs1770_reference.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 constexpr int kRate = 44100;
 constexpr double kPi = 3.14159265358979323846;
 
-// Stretches of sine: each {seconds, hz, amplitude in dBFS}; an amplitude of -inf is silence.
+// Stretches of sine: each {seconds, hz, amplitude in dBFS}.
 struct Stretch {
     double seconds, hz, dbfs;
 };
@@ -79,8 +80,7 @@ TEST(Loudness, AgreesWithTheReferenceOnKnownSounds) {
     const double loud = cliprender::integratedLoudness(tones({{3.0, 997, -20.0}}), kRate);
     EXPECT_GT(cliprender::integratedLoudness(tones({{3.0, 5000, -20.0}}), kRate), loud + 3.0);
     EXPECT_LT(cliprender::integratedLoudness(tones({{3.0, 60, -20.0}}), kRate), loud);
-    EXPECT_LT(cliprender::integratedLoudness(
-                  tones({{2.0, 997, -20.0}, {2.0, 997, -26.0}}), kRate),
+    EXPECT_LT(cliprender::integratedLoudness(tones({{2.0, 997, -20.0}, {2.0, 997, -26.0}}), kRate),
               loud - 1.0);
     EXPECT_EQ(cliprender::integratedLoudness(std::vector<float>(kRate, 0.f), kRate),
               -std::numeric_limits<double>::infinity());
@@ -109,7 +109,8 @@ TEST(Loudness, TheLimiterHoldsAPeakAndLeavesTheRest) {
     const double reduction = cliprender::limitTruePeak(&sound, -1.0, kRate);
     EXPECT_GT(reduction, 0.0);
     EXPECT_LE(cliprender::truePeakDb(sound), -1.0);
-    EXPECT_LE(test_support::bs1770::truePeakDb(asSound(sound)), -0.95);  // the two interpolators differ by hundredths
+    // The two interpolators differ by hundredths of a dB.
+    EXPECT_LE(test_support::bs1770::truePeakDb(asSound(sound)), -0.95);
     for (size_t i = 0; i < static_cast<size_t>(kRate / 10); ++i) EXPECT_EQ(sound[i], before[i]);
     for (size_t i = static_cast<size_t>(kRate / 2); i < sound.size(); ++i)
         ASSERT_NEAR(sound[i], before[i], 1e-4) << i;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
-#include <fstream>
 #include <sstream>
 
 #include "platform/sdl/openal_audio.h"
@@ -84,6 +84,22 @@ TEST(ClipRecipe, FaultsNameTheLine) {
     EXPECT_DOUBLE_EQ(clips[1].loudness, -23.5);
 }
 
+// The instrument clips the shipped scenes and templates play (the recipe holds a few spares).
+std::set<std::string> playedClips() {
+    std::set<std::string> names;
+    const std::regex field(R"re("Clip"\s*:\s*"([A-Za-z0-9_-]+)")re");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ECHOBAND_ASSET_DIR)) {
+        if (entry.path().extension() != ".json") continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string json = text.str();
+        for (std::sregex_iterator it(json.begin(), json.end(), field), end; it != end; ++it)
+            names.insert((*it)[1]);
+    }
+    return names;
+}
+
 // The clips the build rendered: each starts at once, fades to silence, and each
 // instrument sounds the note its recipe line names, and an octave higher at pitch 2 (the top of a
 // note pad) when played through the game's recording device.
@@ -92,6 +108,7 @@ class RenderedClips : public TempDirTest {};
 TEST_F(RenderedClips, SoundWhatTheRecipeAsks) {
     const std::filesystem::path dir = ECHOBAND_CLIP_DIR;
     if (!std::filesystem::exists(dir / "marimba.wav")) GTEST_SKIP() << "clips not built in " << dir;
+    const std::set<std::string> played = playedClips();
     for (const ClipRecipe& recipe : shippedRecipe()) {
         SCOPED_TRACE(recipe.name);
         const std::string file = (dir / (recipe.name + ".wav")).string();
@@ -115,6 +132,13 @@ TEST_F(RenderedClips, SoundWhatTheRecipeAsks) {
         const auto hz = test_support::fundamental(sound, *onset + 0.03, 0.15);
         ASSERT_TRUE(hz);
         EXPECT_NEAR(test_support::semitones(*hz, expected), 0.0, 0.25) << *hz << " Hz";
+        // An instrument the game plays is in tune to 5 cents over its first 0.3 s.
+        if (played.count(recipe.name)) {
+            const auto tuned = test_support::fundamental(sound, *onset + 0.03, 0.3);
+            ASSERT_TRUE(tuned);
+            EXPECT_NEAR(100 * test_support::semitones(*tuned, expected), 0.0, 5.0)
+                << *tuned << " Hz";
+        }
 #ifdef ECHOBAND_NO_LOOPBACK
         continue;  // the octave is heard through the recording device, which is native-only
 #endif
@@ -159,22 +183,6 @@ TEST_F(RenderedClips, AreEquallyLoudBelowTheTruePeakCeiling) {
                                     [](const ClipRecipe& c) { return c.name == "right"; });
     ASSERT_NE(right, recipe.end());
     EXPECT_LT(right->loudness, recipe.front().loudness);
-}
-
-// The instrument clips the shipped scenes and templates play (the recipe holds a few spares).
-std::set<std::string> playedClips() {
-    std::set<std::string> names;
-    const std::regex field(R"re("Clip"\s*:\s*"([A-Za-z0-9_-]+)")re");
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(ECHOBAND_ASSET_DIR)) {
-        if (entry.path().extension() != ".json") continue;
-        std::ifstream in(entry.path());
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string json = text.str();
-        for (std::sregex_iterator it(json.begin(), json.end(), field), end; it != end; ++it)
-            names.insert((*it)[1]);
-    }
-    return names;
 }
 
 // A pad's notes run from the clip's own pitch to an octave above it, and free play moves a whole

@@ -64,9 +64,8 @@ inline std::vector<double> filter(const Biquad& f, const std::vector<double>& x)
 // block is one block of its own length.
 inline double integratedLoudness(const Sound& sound) {
     std::vector<double> x(sound.samples.begin(), sound.samples.end());
-    const std::vector<double> y =
-        filter(resample(kHighPass48k, sound.sampleRate),
-               filter(resample(kShelf48k, sound.sampleRate), x));
+    const std::vector<double> y = filter(resample(kHighPass48k, sound.sampleRate),
+                                         filter(resample(kShelf48k, sound.sampleRate), x));
     const size_t block = static_cast<size_t>(0.4 * sound.sampleRate + 0.5);
     const size_t hop = static_cast<size_t>(0.1 * sound.sampleRate + 0.5);
     std::vector<double> loudness;  // of each block
@@ -114,7 +113,8 @@ inline double truePeakDb(const Sound& sound) {
     for (auto& c : wide) c = std::conj(c);
     detail::fft(wide);
     double peak = 0.0;
-    for (const auto& c : wide) peak = std::max(peak, std::fabs(c.real()) / static_cast<double>(size));
+    for (const auto& c : wide)
+        peak = std::max(peak, std::fabs(c.real()) / static_cast<double>(size));
     return 20.0 * std::log10(peak);
 }
 

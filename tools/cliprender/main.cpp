@@ -274,7 +274,8 @@ int main(int argc, char** argv) {
                          clip.name.c_str(), after.loudness, clip.loudness, kMaxLimitDb);
         if (report)
             std::printf(
-                "%-12s rendered %6.1f LUFS %5.1f dBTP  ->  %6.1f LUFS %5.1f dBTP, limited %.1f dB\n",
+                "%-12s rendered %6.1f LUFS %5.1f dBTP  ->  %6.1f LUFS %5.1f dBTP, limited %.1f "
+                "dB\n",
                 clip.name.c_str(), before.loudness, before.truePeak, after.loudness, after.truePeak,
                 after.limited);
         const std::string path = (std::filesystem::path(outDir) / (clip.name + ".wav")).string();

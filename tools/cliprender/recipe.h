@@ -14,10 +14,10 @@ struct ClipRecipe {
     int program = 0;         // General MIDI program, counted from 0
     std::vector<int> notes;  // MIDI notes, started in this order
     int velocity = 100;
-    double seconds = 1.0;  // the clip's whole length, release included
-    double stagger = 0.0;  // seconds between the starts of successive notes
+    double seconds = 1.0;                // the clip's whole length, release included
+    double stagger = 0.0;                // seconds between the starts of successive notes
     double loudness = kDefaultLoudness;  // integrated loudness to scale the clip to, in LUFS
-    int line = 0;          // where it was read, for messages
+    int line = 0;                        // where it was read, for messages
 };
 
 // Parses recipe text; on a fault returns false and sets *error to "source:line: what is wrong".
