@@ -14,7 +14,7 @@ PLAY_DIR ?= play-output
 
 # The browser build: emscripten and the libraries it links, built from Debian's source packages
 # into a cached prefix; Chromium and playwright-core for its test.
-WEB_PACKAGES := emscripten dpkg-dev chromium
+WEB_PACKAGES := emscripten dpkg-dev chromium librsvg2-bin
 WEB_PREFIX ?= build/web-prefix
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 

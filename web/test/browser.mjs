@@ -1,5 +1,7 @@
-// Debian's Chromium through playwright-core: headless, software GL, a fresh profile, a phone's
-// touch viewport. Nothing is downloaded.
+// Debian's Chromium through playwright-core: headless, a fresh profile, a phone's touch viewport.
+// WebGL and the page's compositing both run on SwiftShader, as on a phone's GPU: with --disable-gpu
+// the compositor is software and reads every WebGL frame back ("GPU stall due to ReadPixels"), and
+// it holds service-worker updates back. Nothing is downloaded.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -12,7 +14,7 @@ export async function openPhone({ deviceScaleFactor = 1, viewport = PHONE } = {}
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
-    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    args: ['--headless', '--disable-quic', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync',
            '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
     viewport, deviceScaleFactor, hasTouch: true, isMobile: true,

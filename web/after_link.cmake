@@ -1,0 +1,9 @@
+# The browser build's steps after the page is linked, in the order they run. Included from the
+# folder that makes the echoband target, where its post-build steps must be declared.
+find_program(ECHOBAND_NODE NAMES node nodejs REQUIRED)
+
+# Any step that writes into the page's folder goes above this one: the service worker lists every
+# file the folder then holds, with its hash, as the files to keep offline.
+add_custom_command(TARGET echoband POST_BUILD
+  COMMAND ${ECHOBAND_NODE} ${CMAKE_SOURCE_DIR}/web/offline.mjs ${ECHOBAND_WEB_OUT}
+  VERBATIM)
