@@ -1,7 +1,7 @@
 // The page as an app on a phone's home screen, in headless Chromium: its manifest parses and its
 // icons load, its service worker keeps the build for a start with no network (a level played and
-// won offline, the save kept), and a new build replaces the old one whole while a half-served one
-// never mixes with it.
+// won offline, the save kept), a new build replaces the old one whole while a half-served one
+// never mixes with it, and the screen stays on in a level and free play only.
 //
 // It serves a copy of the build (ECHOBAND_WEB_DIR, default build/web), so that it can make new
 // builds of it; page_test.mjs runs it.
@@ -207,5 +207,30 @@ describe('the page as an installed app', () => {
     } finally {
       await browser.context.setOffline(false);
     }
+  });
+
+  test('the screen stays on in a level and free play, not in the menu or while hidden', async () => {
+    const hide = (hidden) => page.evaluate((hidden) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+      Object.defineProperty(document, 'visibilityState', { configurable: true,
+                                                          get: () => hidden ? 'hidden' : 'visible' });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    const locked = (want, what) => waitFor(page, what, (want) =>
+      window.echoband.screenLocked() === want, want, 10000);
+    for (const [query, scene] of [['--scene=1&--seed=1', 1], ['--scene=NoGame&--seed=1', 2]]) {
+      await page.goto(server.url + 'index.html?' + query);
+      await started(page);
+      assert.equal((await state(page)).scene, scene);
+      await locked(true, `the screen lock in scene ${scene}`);
+      await hide(true);
+      await locked(false, 'the lock let go while hidden');
+      await hide(false);
+      await locked(true, 'the lock again once shown');
+    }
+    // Free play's back key leads to the menu, where the screen may sleep again.
+    await page.keyboard.press('Escape');
+    await waitFor(page, 'the menu', () => window.echoband.state().scene === 0);
+    await locked(false, 'the lock let go in the menu');
   });
 });

@@ -16,7 +16,7 @@ import { fileURLToPath } from 'node:url';
 
 import { PHONE, openPhone } from './browser.mjs';
 import { serve } from './serve.mjs';
-import './install_test.mjs';  // the page as an installed app: manifest, icons, offline
+import './install_test.mjs';  // the page as an installed app: manifest, offline, screen lock
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const webDir = resolve(root, process.env.ECHOBAND_WEB_DIR || 'build/web');
