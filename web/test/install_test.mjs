@@ -1,7 +1,8 @@
 // The page as an app on a phone's home screen, in headless Chromium: its manifest parses and its
 // icons load, its service worker keeps the build for a start with no network (a level played and
 // won offline, the save kept), a new build replaces the old one whole while a half-served one
-// never mixes with it, and the screen stays on in a level and free play only.
+// never mixes with it, the screen stays on in a level and free play only, no pixels are read back
+// from the canvas while no screenshot is asked for, and a 3x phone is drawn at 2x.
 //
 // It serves a copy of the build (ECHOBAND_WEB_DIR, default build/web), so that it can make new
 // builds of it; page_test.mjs runs it.
@@ -74,13 +75,24 @@ function looksAt(page, build) {
 
 describe('the page as an installed app', () => {
   let dir, server, browser, page;
+  const readPixelWarnings = [];
 
   before(async () => {
     dir = mkdtempSync(join(tmpdir(), 'echoband-page-'));
     cpSync(webDir, dir, { recursive: true });
     server = await serve(dir);
     browser = await openPhone();
+    // Counts the page's own reads of the canvas's pixels, beside the browser's warnings.
+    await browser.context.addInitScript(() => {
+      window.__readPixels = 0;
+      const read = WebGLRenderingContext.prototype.readPixels;
+      WebGLRenderingContext.prototype.readPixels = function (...args) {
+        window.__readPixels++;
+        return read.apply(this, args);
+      };
+    });
     page = browser.context.pages()[0] || await browser.context.newPage();
+    page.on('console', (m) => { if (/ReadPixels/.test(m.text())) readPixelWarnings.push(m.text()); });
   });
 
   after(async () => {
@@ -200,9 +212,12 @@ describe('the page as an installed app', () => {
     try {
       await page.reload();
       await started(page);
+      // A retry of the third build may still be under way (the page looks for builds as it
+      // starts); failing, it drops what it kept.
+      await waitFor(page, 'no cache but the second build\'s', async (keys) =>
+        JSON.stringify(await caches.keys()) === keys, JSON.stringify(second.keys), 20000);
       const third = await looksAt(page, secondBuild);
       assert.equal(third.mark, 'two', 'the page is still the whole second build');
-      assert.deepEqual(third.keys, second.keys);
       assert.deepEqual(third.wrong, []);
     } finally {
       await browser.context.setOffline(false);
@@ -232,5 +247,54 @@ describe('the page as an installed app', () => {
     await page.keyboard.press('Escape');
     await waitFor(page, 'the menu', () => window.echoband.state().scene === 0);
     await locked(false, 'the lock let go in the menu');
+  });
+
+  test('no pixels are read back from the canvas while no screenshot is asked for', async () => {
+    assert.equal(await page.evaluate(() => window.__readPixels), 0, 'the page read none');
+    assert.deepEqual(readPixelWarnings, [], 'the browser stalled on none');
+  });
+});
+
+describe('a 3x phone', () => {
+  let server, browser, page;
+
+  before(async () => {
+    server = await serve(webDir);
+    browser = await openPhone({ deviceScaleFactor: 3, viewport: { width: 390, height: 844 } });
+    page = browser.context.pages()[0] || await browser.context.newPage();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  test('is drawn at 2 pixels per CSS pixel, scaled to fill it, and a tap still lands', async () => {
+    await page.goto(server.url + 'index.html?--seed=1');
+    await started(page);
+    const drawn = await page.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      const box = canvas.getBoundingClientRect();
+      return { buffer: [canvas.width, canvas.height], box: [box.width, box.height],
+               game: window.echoband.state().screen };
+    });
+    assert.deepEqual(drawn.box, [390, 844], 'the canvas fills the screen');
+    assert.deepEqual(drawn.buffer, [780, 1688], 'drawn at 2x, not the screen\'s 3x');
+    assert.deepEqual(drawn.game, drawn.buffer, 'the game knows the size it draws at');
+    // Play, found by its label, tapped where the game's own mapping puts it.
+    const at = await page.evaluate(() => {
+      const s = window.echoband.state();
+      const label = s.ui.find((c) => c.text === 'Play');
+      const control = s.ui.filter((c) => c.interactable && label.path.startsWith(c.path + '/'))
+        .sort((a, b) => b.path.length - a.path.length)[0];
+      const [x, y, w, h] = control.rect;
+      const m = s.canvasToPixels;
+      const canvas = document.getElementById('canvas');
+      const box = canvas.getBoundingClientRect();
+      return { x: box.left + (m.ax * (x + w / 2) + m.bx) * box.width / canvas.width,
+               y: box.top + (m.ay * (y + h / 2) + m.by) * box.height / canvas.height };
+    });
+    await page.touchscreen.tap(at.x, at.y);
+    await waitFor(page, 'the level', () => window.echoband.state().scene === 1, undefined, 10000);
   });
 });

@@ -1,6 +1,6 @@
 // Measures the browser build: what a phone downloads (raw and gzipped), the time from navigation
-// to the end of the game's first frame, and game frames per second in a level, in headless
-// Chromium (software GL) with a 844x390 viewport. Prints a Markdown table.
+// to the end of the game's first frame, and game frames per second in a level at 1x, 2x and 3x,
+// in headless Chromium (SwiftShader) with 844x390 and 390x844 viewports. Prints a Markdown table.
 //
 //   node web/test/measure.mjs [build/web]      (make measure-web)
 import { readFileSync, statSync } from 'node:fs';
@@ -47,23 +47,39 @@ try {
                `${Math.round(median(firsts))} ms`]);
   }
 
-  // Frames per second in level 1 as it plays its demonstration and waits for the player.
-  for (const scale of [1, 3]) {
-    const browser = await openPhone({ deviceScaleFactor: scale });
-    const page = browser.context.pages()[0] || await browser.context.newPage();
-    await page.goto(server.url + 'index.html?--scene=1&--seed=1');
-    await page.waitForFunction(() => (window.echoband?.state()?.frame ?? 0) > 60, null,
-                               { timeout: 60000 });
-    const fps = await page.evaluate(async () => {
-      const f0 = window.echoband.state().frame, t0 = performance.now();
-      await new Promise((r) => setTimeout(r, 8000));
-      return (window.echoband.state().frame - f0) / ((performance.now() - t0) / 1000);
-    });
-    const px = `${PHONE.width * scale}x${PHONE.height * scale}`;
-    rows.push([`game frames per second, ${PHONE.width}x${PHONE.height} at ${scale}x (${px} pixels)`,
-               fps.toFixed(1)]);
-    await browser.close();
+  // Frames per second in level 1 as it plays its demonstration and waits for the player, on a
+  // landscape and a portrait phone at each density; pixel-ratio=3 lifts the page's cap to show
+  // what drawing at the full 3x costs. The cases take turns over the rounds, so a busy machine's
+  // load falls on all of them alike; the median of the rounds is shown.
+  const PORTRAIT = { width: 390, height: 844 };
+  const cases = [[PHONE, 1], [PHONE, 3], [PORTRAIT, 1], [PORTRAIT, 2], [PORTRAIT, 3],
+                 [PORTRAIT, 3, 3]];
+  const fps = cases.map(() => []);
+  const stalls = cases.map(() => 0);
+  for (let round = 0; round < 3; round++) {
+    for (const [i, [viewport, scale, cap]] of cases.entries()) {
+      const browser = await openPhone({ deviceScaleFactor: scale, viewport });
+      const page = browser.context.pages()[0] || await browser.context.newPage();
+      page.on('console', (m) => { if (/ReadPixels/.test(m.text())) stalls[i]++; });
+      await page.goto(server.url + 'index.html?--scene=1&--seed=1' + (cap ? `&pixel-ratio=${cap}` : ''));
+      await page.waitForFunction(() => (window.echoband?.state()?.frame ?? 0) > 60, null,
+                                 { timeout: 60000 });
+      fps[i].push(await page.evaluate(async () => {
+        const f0 = window.echoband.state().frame, t0 = performance.now();
+        await new Promise((r) => setTimeout(r, 6000));
+        return (window.echoband.state().frame - f0) / ((performance.now() - t0) / 1000);
+      }));
+      await browser.close();
+    }
   }
+  for (const [i, [viewport, scale, cap]] of cases.entries()) {
+    const drawn = Math.min(scale, cap || 2);
+    const px = `${viewport.width * drawn}x${viewport.height * drawn}`;
+    rows.push([`game frames per second, ${viewport.width}x${viewport.height} at ${scale}x ` +
+               `(drawn at ${drawn}x, ${px} pixels; rounds ${fps[i].map((f) => f.toFixed(1)).join(', ')})`,
+               median(fps[i]).toFixed(1)]);
+  }
+  rows.push(['"GPU stall due to ReadPixels" warnings, all loads', String(stalls.reduce((a, b) => a + b))]);
 } finally {
   await server.close();
 }

@@ -146,7 +146,7 @@ async function canvasFillsViewport(page) {
     return [{ w: b.width, h: b.height }, { w: innerWidth, h: innerHeight }];
   });
   assert.deepEqual(box, view, 'the canvas fills the page');
-  const dpr = await page.evaluate(() => devicePixelRatio);
+  const dpr = await page.evaluate(() => window.echoband.pixelRatio());
   await waitFor(page, 'the game to see the new screen size',
                 ([w, h]) => { const s = window.echoband.state().screen;
                               return Math.abs(s[0] - w) < 2 && Math.abs(s[1] - h) < 2; },
