@@ -25,8 +25,9 @@ void Preferences::load() {
         log("preferences: " + path_ + " " + why + "; using defaults" +
             (aside.empty() ? " (it could not be kept aside)" : " (kept as " + aside + ")"));
     };
-    auto data = readFile(path_, 1 << 20);
-    if (!data) return keepAside("cannot be read or is larger than 1 MiB");
+    std::string why;
+    auto data = readFile(path_, 1 << 20, &why);
+    if (!data) return keepAside("cannot be used (" + why + ")");
     auto doc = nlohmann::json::parse(data->begin(), data->end(), nullptr, false);
     bool ok = doc.is_object();
     if (ok)

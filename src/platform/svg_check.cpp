@@ -1,6 +1,9 @@
 #include "platform/svg_check.h"
 
 #include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace platform {
@@ -12,9 +15,50 @@ bool nameChar(char c) {
            c == ':';
 }
 
+// The numbers of an attribute value: a token starting where no name, colour (#rgb) or other
+// number runs on. Returns the first the rasteriser cannot hold in a float, and counts them all.
+std::string oversizedNumber(const std::string& value, size_t* count) {
+    const char* s = value.c_str();
+    for (size_t i = 0; i < value.size();) {
+        const char c = value[i];
+        const bool starts = std::isdigit(static_cast<unsigned char>(c)) || c == '.' ||
+                            ((c == '-' || c == '+') && i + 1 < value.size() &&
+                             (std::isdigit(static_cast<unsigned char>(value[i + 1])) ||
+                              value[i + 1] == '.'));
+        const char before = i > 0 ? value[i - 1] : ' ';
+        if (!starts || std::isalnum(static_cast<unsigned char>(before)) || before == '#' ||
+            before == '_') {
+            // Skip the rest of a word or colour so its digits are not taken for numbers.
+            if (std::isalpha(static_cast<unsigned char>(c)) || c == '#' || c == '_') {
+                while (i < value.size() &&
+                       (std::isalnum(static_cast<unsigned char>(value[i])) || value[i] == '#' ||
+                        value[i] == '_' || value[i] == '-'))
+                    ++i;
+            } else {
+                ++i;
+            }
+            continue;
+        }
+        char* end = nullptr;
+        const double v = std::strtod(s + i, &end);
+        if (end == s + i) {
+            ++i;
+            continue;
+        }
+        ++*count;
+        if (!(std::fabs(v) <= FLT_MAX)) return std::string(s + i, static_cast<const char*>(end));
+        i = static_cast<size_t>(end - s);
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string svgProblem(const std::string& text) {
+    if (text.size() > kMaxSvgBytes)
+        return "the file has " + std::to_string(text.size()) + " bytes, more than the " +
+               std::to_string(kMaxSvgBytes) + " art may have";
+    size_t numbers = 0;
     std::vector<std::string> open;
     bool sawRoot = false;
     size_t i = 0;
@@ -70,6 +114,13 @@ std::string svgProblem(const std::string& text) {
                 size_t q = text.find(c, i + 1);
                 if (q == std::string::npos)
                     return "an attribute value of <" + name + "> is not closed" + line(start);
+                const std::string big = oversizedNumber(text.substr(i + 1, q - i - 1), &numbers);
+                if (!big.empty())
+                    return "the number " + big + " in <" + name +
+                           "> is beyond what the rasteriser can take" + line(start);
+                if (numbers > kMaxSvgNumbers)
+                    return "more than " + std::to_string(kMaxSvgNumbers) +
+                           " numbers: too complex to rasterise in time" + line(start);
                 i = q + 1;
             } else if (c == '<') {
                 return "the tag <" + name + "> is not closed" + line(start);

@@ -339,9 +339,14 @@ TEST(RasterCacheFolder, StaysWithinItsBudgetDroppingTheLeastRecentlyUsed) {
     }
     EXPECT_TRUE(load(RasterCache(rasters.string()), 2));
     // A temporary left by a copy that stopped while writing goes too; a fresh one is kept.
-    std::ofstream(rasters / "stale.raster.AAAAAA") << "x";
-    fs::last_write_time(rasters / "stale.raster.AAAAAA", now - std::chrono::hours(2));
-    std::ofstream(rasters / "fresh.raster.BBBBBB") << "x";
+    const fs::path stale = rasters / "0123456789abcdef.raster.AAAAAA";
+    const fs::path fresh = rasters / "fedcba9876543210.raster.BBBBBB";
+    std::ofstream(stale) << "x";
+    fs::last_write_time(stale, now - std::chrono::hours(2));
+    std::ofstream(fresh) << "x";
+    // Names the cache does not write are another program's, however old.
+    std::ofstream(rasters / "holiday.raster.bak") << "x";
+    fs::last_write_time(rasters / "holiday.raster.bak", now - std::chrono::hours(2));
 
     // A budget of four entries: storing a seventh prunes down to three before writing it.
     const RasterCache bounded(rasters.string(), 4 * entryBytes);
@@ -349,8 +354,9 @@ TEST(RasterCacheFolder, StaysWithinItsBudgetDroppingTheLeastRecentlyUsed) {
     for (auto [size, kept] : std::vector<std::pair<int, bool>>{
              {1, false}, {2, true}, {3, false}, {4, false}, {5, true}, {6, true}, {7, true}})
         EXPECT_EQ(load(bounded, size), kept) << "size " << size;
-    EXPECT_FALSE(fs::exists(rasters / "stale.raster.AAAAAA"));
-    EXPECT_TRUE(fs::exists(rasters / "fresh.raster.BBBBBB"));
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_TRUE(fs::exists(rasters / "holiday.raster.bak"));
     std::error_code ignored;
     fs::remove_all(dir, ignored);
 }
