@@ -26,17 +26,19 @@ std::string oversizedNumber(const std::string& value, size_t* count) {
                              (std::isdigit(static_cast<unsigned char>(value[i + 1])) ||
                               value[i + 1] == '.'));
         const char before = i > 0 ? value[i - 1] : ' ';
-        if (!starts || std::isalnum(static_cast<unsigned char>(before)) || before == '#' ||
-            before == '_') {
-            // Skip the rest of a word or colour so its digits are not taken for numbers.
-            if (std::isalpha(static_cast<unsigned char>(c)) || c == '#' || c == '_') {
-                while (i < value.size() &&
-                       (std::isalnum(static_cast<unsigned char>(value[i])) || value[i] == '#' ||
-                        value[i] == '_' || value[i] == '-'))
-                    ++i;
-            } else {
+        const bool word = std::isalpha(static_cast<unsigned char>(c)) && i + 1 < value.size() &&
+                          std::isalpha(static_cast<unsigned char>(value[i + 1]));
+        if (c == '#' || word) {
+            // A colour or a word (url, rgb, translate): its digits are not numbers. A single
+            // letter is a path command, and the number after it is one.
+            ++i;
+            while (i < value.size() && (std::isalnum(static_cast<unsigned char>(value[i])) ||
+                                        value[i] == '_' || value[i] == '-'))
                 ++i;
-            }
+            continue;
+        }
+        if (!starts || std::isdigit(static_cast<unsigned char>(before)) || before == '.') {
+            ++i;
             continue;
         }
         char* end = nullptr;
@@ -57,7 +59,7 @@ std::string oversizedNumber(const std::string& value, size_t* count) {
 std::string svgProblem(const std::string& text) {
     if (text.size() > kMaxSvgBytes)
         return "the file has " + std::to_string(text.size()) + " bytes, more than the " +
-               std::to_string(kMaxSvgBytes) + " art may have";
+               std::to_string(kMaxSvgBytes) + " bytes art may have";
     size_t numbers = 0;
     std::vector<std::string> open;
     bool sawRoot = false;
@@ -114,7 +116,18 @@ std::string svgProblem(const std::string& text) {
                 size_t q = text.find(c, i + 1);
                 if (q == std::string::npos)
                     return "an attribute value of <" + name + "> is not closed" + line(start);
-                const std::string big = oversizedNumber(text.substr(i + 1, q - i - 1), &numbers);
+                // The attribute's name, before the '=': an id or a link holds no numbers.
+                size_t nameEnd = i;
+                while (nameEnd > start && (text[nameEnd - 1] == '=' ||
+                                           std::isspace(static_cast<unsigned char>(text[nameEnd - 1]))))
+                    --nameEnd;
+                size_t nameBegin = nameEnd;
+                while (nameBegin > start && nameChar(text[nameBegin - 1])) --nameBegin;
+                const std::string attribute = text.substr(nameBegin, nameEnd - nameBegin);
+                const bool named = attribute == "id" || attribute.ends_with("href") ||
+                                   attribute == "class";
+                const std::string big =
+                    named ? std::string() : oversizedNumber(text.substr(i + 1, q - i - 1), &numbers);
                 if (!big.empty())
                     return "the number " + big + " in <" + name +
                            "> is beyond what the rasteriser can take" + line(start);

@@ -4,10 +4,14 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -357,6 +361,72 @@ TEST(RasterCacheFolder, StaysWithinItsBudgetDroppingTheLeastRecentlyUsed) {
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(fresh));
     EXPECT_TRUE(fs::exists(rasters / "holiday.raster.bak"));
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+
+// A damaged entry is refused before anything is allocated for it when its size does not match the
+// file, and by its checksum otherwise; it is removed, so the raster is made and stored afresh.
+TEST(RasterCacheFolder, DamagedEntriesAreRefusedRemovedAndRebuilt) {
+    const fs::path dir = platform::makeTempDir("echoband-raster-damage-");
+    ASSERT_FALSE(dir.empty());
+    const fs::path art = dir / "art.svg";
+    std::ofstream(art) << "<svg/>";
+    const RasterCache cache((dir / "rasters").string());
+    std::vector<std::uint32_t> texels(8 * 4);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = 0xff000000u + static_cast<std::uint32_t>(i);
+    auto entry = [&] {
+        for (auto& e : fs::directory_iterator(dir / "rasters")) return e.path();
+        return fs::path();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        bool sizeChecked;  // refused before the texture is made
+    };
+    const size_t head = 16;  // magic, key length; then width and height
+    auto side = [&](std::string& b, size_t at, std::int32_t v) { std::memcpy(&b[at], &v, 4); };
+    for (const Case& c : {
+             Case{"16384 x 16384", [&](std::string& b) { side(b, head - 4, 16384); side(b, head, 16384); }, true},
+             Case{"1 x 1", [&](std::string& b) { side(b, head - 4, 1); side(b, head, 1); }, true},
+             Case{"16384 x 1", [&](std::string& b) { side(b, head - 4, 16384); side(b, head, 1); }, true},
+             Case{"sides swapped", [&](std::string& b) { side(b, head - 4, 4); side(b, head, 8); }, false},
+             Case{"a flipped texel", [&](std::string& b) { b[b.size() - 20] ^= 0x10; }, false},
+             Case{"cut short", [&](std::string& b) { b.resize(b.size() - 3); }, true},
+         }) {
+        SCOPED_TRACE(c.what);
+        cache.store(art.string(), 6, 2, 0, texels.data(), 8, 4, 8 * 4);
+        const fs::path file = entry();
+        std::string bytes;
+        {
+            std::ifstream in(file, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        c.damage(bytes);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        bool begun = false;
+        EXPECT_FALSE(cache.load(
+            art.string(), 6, 2, 0, [&](int, int) { return begun = true; },
+            [](const std::uint32_t*, int, int) { return true; }));
+        EXPECT_EQ(begun, !c.sizeChecked);
+        EXPECT_FALSE(fs::exists(file));
+    }
+    // Stored again, it loads whole.
+    cache.store(art.string(), 6, 2, 0, texels.data(), 8, 4, 8 * 4);
+    std::vector<std::uint32_t> back;
+    EXPECT_TRUE(cache.load(
+        art.string(), 6, 2, 0, [](int w, int h) { return w == 8 && h == 4; },
+        [&](const std::uint32_t* t, int, int n) { back.insert(back.end(), t, t + 8 * n); return true; }));
+    EXPECT_EQ(back, texels);
+#ifndef __EMSCRIPTEN__
+    // A pipe in an entry's place is no entry, and does not block the load.
+    const fs::path file = entry();
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_FALSE(cache.load(
+        art.string(), 6, 2, 0, [](int, int) { return true; },
+        [](const std::uint32_t*, int, int) { return true; }));
+#endif
     std::error_code ignored;
     fs::remove_all(dir, ignored);
 }
