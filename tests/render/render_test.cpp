@@ -314,6 +314,8 @@ TEST(RasterCacheFolder, StaysWithinItsBudgetDroppingTheLeastRecentlyUsed) {
     std::ofstream(art) << "<svg/>";
     const fs::path rasters = dir / "rasters";
     const std::vector<std::uint32_t> texels(32 * 32, 0xff00ff00u);
+    // Rasters of 31 to 37 texels a side, each stored as 32 x 32 (never more than asked for).
+    constexpr int kSide = 30;
     auto entryFiles = [&] {
         std::vector<fs::path> files;
         for (auto& e : fs::directory_iterator(rasters)) files.push_back(e.path());
@@ -321,13 +323,14 @@ TEST(RasterCacheFolder, StaysWithinItsBudgetDroppingTheLeastRecentlyUsed) {
     };
     auto load = [&](const RasterCache& cache, int size) {
         return cache.load(
-            art.string(), size, size, 0, [](int, int) { return true; },
+            art.string(), size + kSide, size + kSide, 0, [](int, int) { return true; },
             [](const std::uint32_t*, int, int) { return true; });
     };
     {
         const RasterCache unbounded(rasters.string(), std::uintmax_t{1} << 30);
         for (int size = 1; size <= 6; ++size)
-            unbounded.store(art.string(), size, size, 0, texels.data(), 32, 32, 32 * 4);
+            unbounded.store(art.string(), size + kSide, size + kSide, 0, texels.data(), 32, 32,
+                            32 * 4);
     }
     ASSERT_EQ(entryFiles().size(), 6u);
     const std::uintmax_t entryBytes = fs::file_size(entryFiles().front());
@@ -337,7 +340,8 @@ TEST(RasterCacheFolder, StaysWithinItsBudgetDroppingTheLeastRecentlyUsed) {
         std::ifstream in(f, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), {});
         for (int size = 1; size <= 6; ++size)
-            if (bytes.find("|" + std::to_string(size) + "x" + std::to_string(size) + "|") !=
+            if (bytes.find("|" + std::to_string(size + kSide) + "x" +
+                           std::to_string(size + kSide) + "|") !=
                 std::string::npos)
                 fs::last_write_time(f, now - std::chrono::hours(24 * (70 - 10 * size)));
     }
@@ -354,7 +358,7 @@ TEST(RasterCacheFolder, StaysWithinItsBudgetDroppingTheLeastRecentlyUsed) {
 
     // A budget of four entries: storing a seventh prunes down to three before writing it.
     const RasterCache bounded(rasters.string(), 4 * entryBytes);
-    bounded.store(art.string(), 7, 7, 0, texels.data(), 32, 32, 32 * 4);
+    bounded.store(art.string(), 7 + kSide, 7 + kSide, 0, texels.data(), 32, 32, 32 * 4);
     for (auto [size, kept] : std::vector<std::pair<int, bool>>{
              {1, false}, {2, true}, {3, false}, {4, false}, {5, true}, {6, true}, {7, true}})
         EXPECT_EQ(load(bounded, size), kept) << "size " << size;
@@ -395,7 +399,7 @@ TEST(RasterCacheFolder, DamagedEntriesAreRefusedRemovedAndRebuilt) {
              Case{"cut short", [&](std::string& b) { b.resize(b.size() - 3); }, true},
          }) {
         SCOPED_TRACE(c.what);
-        cache.store(art.string(), 6, 2, 0, texels.data(), 8, 4, 8 * 4);
+        cache.store(art.string(), 6, 6, 0, texels.data(), 8, 4, 8 * 4);
         const fs::path file = entry();
         std::string bytes;
         {
@@ -406,16 +410,24 @@ TEST(RasterCacheFolder, DamagedEntriesAreRefusedRemovedAndRebuilt) {
         std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
         bool begun = false;
         EXPECT_FALSE(cache.load(
-            art.string(), 6, 2, 0, [&](int, int) { return begun = true; },
+            art.string(), 6, 6, 0, [&](int, int) { return begun = true; },
             [](const std::uint32_t*, int, int) { return true; }));
         EXPECT_EQ(begun, !c.sizeChecked);
         EXPECT_FALSE(fs::exists(file));
     }
+    // An entry larger than the raster asked for (with its border) is refused unread.
+    cache.store(art.string(), 2, 2, 0, texels.data(), 8, 4, 8 * 4);
+    bool begun = false;
+    EXPECT_FALSE(cache.load(
+        art.string(), 2, 2, 0, [&](int, int) { return begun = true; },
+        [](const std::uint32_t*, int, int) { return true; }));
+    EXPECT_FALSE(begun);
+    for (auto& e : fs::directory_iterator(dir / "rasters")) fs::remove(e.path());
     // Stored again, it loads whole.
-    cache.store(art.string(), 6, 2, 0, texels.data(), 8, 4, 8 * 4);
+    cache.store(art.string(), 6, 6, 0, texels.data(), 8, 4, 8 * 4);
     std::vector<std::uint32_t> back;
     EXPECT_TRUE(cache.load(
-        art.string(), 6, 2, 0, [](int w, int h) { return w == 8 && h == 4; },
+        art.string(), 6, 6, 0, [](int w, int h) { return w == 8 && h == 4; },
         [&](const std::uint32_t* t, int, int n) { back.insert(back.end(), t, t + 8 * n); return true; }));
     EXPECT_EQ(back, texels);
 #ifndef __EMSCRIPTEN__
@@ -424,7 +436,7 @@ TEST(RasterCacheFolder, DamagedEntriesAreRefusedRemovedAndRebuilt) {
     fs::remove(file);
     ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
     EXPECT_FALSE(cache.load(
-        art.string(), 6, 2, 0, [](int, int) { return true; },
+        art.string(), 6, 6, 0, [](int, int) { return true; },
         [](const std::uint32_t*, int, int) { return true; }));
 #endif
     std::error_code ignored;

@@ -110,7 +110,8 @@ bool RasterCache::load(const std::string& path, int width, int height, int varia
     std::string stored;
     bool ok = std::fread(&head, sizeof head, 1, f) == 1 &&
               std::memcmp(head.magic, kMagic, sizeof kMagic) == 0 && head.keyBytes == k.size() &&
-              head.w > 0 && head.h > 0 && head.w <= 16384 && head.h <= 16384;
+              head.w > 0 && head.h > 0 && head.w <= width + 2 * kBorder &&
+              head.h <= height + 2 * kBorder;
     // The texels the header claims must be what the file holds, before anything is allocated.
     ok = ok && static_cast<std::uint64_t>(st.st_size) ==
                    sizeof head + std::uint64_t{head.keyBytes} +

@@ -31,6 +31,7 @@ namespace {
 // Every texture carries one transparent texel around its content, so that linear filtering fades
 // a rotated or fractional edge over one pixel instead of cutting it hard.
 constexpr int kPad = 1;
+static_assert(kPad <= RasterCache::kBorder, "the raster cache refuses entries with a wider border");
 // Bytes R, G, B, A in memory: what GL takes as RGBA bytes, so an upload is a copy, not a swizzle.
 // Alpha is the top byte of a texel either way, which the premultiplying relies on.
 constexpr Uint32 kTexelFormat = SDL_PIXELFORMAT_ABGR8888;
