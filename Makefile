@@ -10,7 +10,7 @@ JOBS ?= $(shell nproc)
 PLAY_DIR ?= play-output
 
 .PHONY: play test deps build build-asan bench fuzz clean web web-deps web-test-deps test-web \
-        measure-web
+        measure-web torture
 
 # The browser build: emscripten and the libraries it links, built from Debian's source packages
 # into a cached prefix; Chromium and playwright-core for its test.
@@ -54,6 +54,12 @@ bench: build
 	for b in build/default/bench/*_bench; do $$b; done
 	python3 bench/startup.py build/default
 	python3 bench/play_memory.py build/default
+
+# Kills, injected faults, racing runs and special files against the save and the caches, as a
+# table (README, Reliability); not part of `make test`. A few seconds; `timeout` bounds it.
+torture: build
+	cmake --build --preset default -j $(JOBS) --target torture
+	timeout 120 ./build/default/tools/torture/torture
 
 # libFuzzer targets need clang; not part of `make test`.
 fuzz: deps

@@ -6,7 +6,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/files.h"
+
 namespace echoband {
+
+namespace {
+constexpr size_t kMaxScriptBytes = 16 << 20;
+}  // namespace
 
 std::optional<std::vector<ScriptAction>> parseScript(const std::string& text, std::string* error) {
     std::vector<ScriptAction> out;
@@ -58,14 +64,11 @@ std::optional<std::vector<ScriptAction>> loadScript(const std::string& path, std
         *error = "cannot open " + path + ": it is a directory";
         return std::nullopt;
     }
-    std::ifstream f(path);
-    if (!f) {
-        *error = "cannot open " + path;
-        return std::nullopt;
-    }
-    std::stringstream ss;
-    ss << f.rdbuf();
-    auto r = parseScript(ss.str(), error);
+    // Bounded, so that a device without end (/dev/zero) is refused instead of filling memory.
+    auto bytes = platform::readFile(path, kMaxScriptBytes, error, false);
+    if (!bytes) return std::nullopt;
+    const std::string text(bytes->begin(), bytes->end());
+    auto r = parseScript(text, error);
     if (!r) *error = path + ": " + *error;
     return r;
 }

@@ -143,6 +143,9 @@ Sequence PlayVerse::Win() {
     if (stars.Count() > L - 1) {
         if (stars[L - 1] < _rank) stars.Set(L - 1, _rank);
     } else {
+        // A level opened past the record's end (by --level or an edited preference) keeps its own
+        // entry: the levels before it are recorded unwon, so its rank is not credited to another.
+        while (stars.Count() < L - 1) stars.Add(0);
         stars.Add(_rank);
     }
     (*GlobalSaveLoad::SaveLoad).SavePlayerProgress(_playerProgress);

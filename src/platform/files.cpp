@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/file_calls.h"
 #include "platform/log.h"
 
 namespace platform {
@@ -55,7 +58,7 @@ int createTemporaryBeside(const std::string& path, std::string* tmpName, std::st
     std::string name = path + ".tmp." + std::to_string(::getpid()) + "-XXXXXX";
     std::vector<char> buf(name.begin(), name.end());
     buf.push_back('\0');
-    int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+    int fd = fileCalls().mkostemp(buf.data(), O_CLOEXEC);
     if (fd < 0) {
         std::string dir = fs::path(path).parent_path().string();
         if (error)
@@ -72,37 +75,105 @@ int createTemporaryBeside(const std::string& path, std::string* tmpName, std::st
     return fd;
 }
 
+namespace {
+
+bool isOwnTemporary(const std::string& name, const std::vector<std::string>& files,
+                    long* pid) {
+    *pid = 0;
+    for (const std::string& file : files) {
+        // Older builds wrote through one fixed "<file>.tmp"; one left behind is a crash's.
+        if (name == file + ".tmp") return true;
+        // "<file>.tmp.<pid>-XXXXXX", as createTemporaryBeside names them: six letters or digits.
+        const std::string head = file + ".tmp.";
+        if (!name.starts_with(head)) continue;
+        const std::string rest = name.substr(head.size());
+        const auto dash = rest.find('-');
+        if (dash == std::string::npos || dash == 0 || rest.size() != dash + 7) continue;
+        if (rest.find_first_not_of("0123456789") != dash) continue;
+        if (!std::all_of(rest.begin() + static_cast<long>(dash) + 1, rest.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+            continue;
+        *pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+        return *pid > 0;
+    }
+    return false;
+}
+
+}  // namespace
+
 void removeStaleTemporaries(const std::string& dir) {
+    removeStaleTemporaries(dir, {"sav.sav", "prefs.json"});
+}
+
+void removeStaleTemporaries(const std::string& dir, const std::vector<std::string>& files) {
     std::error_code ec;
     for (auto& entry : fs::directory_iterator(dir, ec)) {
         const std::string name = entry.path().filename().string();
-        // Older builds wrote through one fixed "<file>.tmp"; one left behind is a crash's.
-        if (name.size() > 4 && name.ends_with(".tmp") && entry.is_regular_file(ec)) {
-            fs::remove(entry.path(), ec);
-            continue;
-        }
-        auto at = name.rfind(".tmp.");
-        if (at == std::string::npos) continue;
-        // "<file>.tmp.<pid>-XXXXXX": stale once no process of that id runs.
-        const std::string rest = name.substr(at + 5);
-        auto dash = rest.find('-');
-        if (dash == std::string::npos || dash == 0) continue;
-        long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
-        if (pid <= 0 || rest.find_first_not_of("0123456789") != dash) continue;
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        long pid = 0;
+        // Only names the game itself makes: the folder may be one the player shares with other
+        // programs' work.
+        if (!isOwnTemporary(name, files, &pid) || !entry.is_regular_file(ec)) continue;
+        if (pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
         fs::remove(entry.path(), ec);
     }
 }
 
 std::optional<std::vector<uint8_t>> readFile(const std::string& path, size_t maxBytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<uint8_t> data;
-    char buf[4096];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        data.insert(data.end(), buf, buf + in.gcount());
-        if (data.size() > maxBytes) return std::nullopt;
+    return readFile(path, maxBytes, nullptr);
+}
+
+std::optional<std::vector<uint8_t>> readFile(const std::string& path, size_t maxBytes,
+                                             std::string* error, bool regularOnly) {
+    const FileCalls& sys = fileCalls();
+    auto fail = [&](const std::string& why) -> std::optional<std::vector<uint8_t>> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    const std::string bound = maxBytes % (1 << 20) == 0
+                                  ? std::to_string(maxBytes >> 20) + " MiB"
+                                  : std::to_string(maxBytes) + " bytes";
+    auto failErrno = [&](const std::string& what) {
+        return fail(what + " " + path + ": " + std::strerror(errno));
+    };
+    // Non-blocking, so that a pipe in the file's place is refused instead of hanging the open.
+    int fd = sys.open(path.c_str(), O_RDONLY | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0), 0);
+    if (fd < 0) return failErrno("cannot open");
+    struct stat st {};
+    if (sys.fstat(fd, &st) != 0) {
+        int saved = errno;
+        sys.close(fd);
+        errno = saved;
+        return failErrno("cannot examine");
     }
+    if (S_ISDIR(st.st_mode) || (regularOnly && !S_ISREG(st.st_mode))) {
+        sys.close(fd);
+        return fail(path + " is not a regular file");
+    }
+    if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > maxBytes) {
+        sys.close(fd);
+        return fail(path + " is larger than " + bound);
+    }
+    std::vector<uint8_t> data;
+    data.reserve(S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0);
+    uint8_t buf[16384];
+    for (;;) {
+        ssize_t n = sys.read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int saved = errno;
+            sys.close(fd);
+            errno = saved;
+            return failErrno("cannot read");
+        }
+        if (n == 0) break;
+        // Stop as soon as the file is past the bound: a device or a growing file has no end.
+        if (data.size() + static_cast<size_t>(n) > maxBytes) {
+            sys.close(fd);
+            return fail(path + " is larger than " + bound);
+        }
+        data.insert(data.end(), buf, buf + n);
+    }
+    sys.close(fd);
     return data;
 }
 
@@ -111,17 +182,18 @@ bool writeFileAtomic(const std::string& path, const void* data, size_t size, std
         if (error) *error = what + ": " + std::strerror(errno);
         return false;
     };
+    const FileCalls& sys = fileCalls();
     std::string tmp;
     int fd = createTemporaryBeside(path, &tmp, error);
     if (fd < 0) return false;
     const char* p = static_cast<const char*>(data);
     size_t left = size;
     while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
+        ssize_t n = sys.write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             int saved = errno;
-            ::close(fd);
+            sys.close(fd);
             ::unlink(tmp.c_str());
             errno = saved;
             return fail("cannot write " + tmp);
@@ -129,13 +201,13 @@ bool writeFileAtomic(const std::string& path, const void* data, size_t size, std
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if (sys.fsync(fd) != 0 || sys.close(fd) != 0) {
         int saved = errno;
         ::unlink(tmp.c_str());
         errno = saved;
         return fail("cannot flush " + tmp);
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (sys.rename(tmp.c_str(), path.c_str()) != 0) {
         int saved = errno;
         ::unlink(tmp.c_str());
         errno = saved;

@@ -17,11 +17,18 @@ std::string resolveDataDir(const std::string& commandLineValue);
 // runs on one directory never write into each other's. Returns its descriptor and sets *tmpName,
 // or returns -1 and says why in *error, naming the directory.
 int createTemporaryBeside(const std::string& path, std::string* tmpName, std::string* error);
-// Removes temporaries of createTemporaryBeside in dir whose run has ended.
+// Removes temporaries of createTemporaryBeside in dir whose run has ended: only those beside the
+// game's own files (sav.sav and prefs.json, or `files`), never another program's.
 void removeStaleTemporaries(const std::string& dir);
+void removeStaleTemporaries(const std::string& dir, const std::vector<std::string>& files);
 
 // Whole-file helpers; they report failure instead of throwing.
+// Refuses a file over maxBytes (checked before reading and while reading, so a device without end
+// is refused too) and, when regularOnly, anything but a regular file, opened so that a pipe cannot
+// block; says why in *error.
 std::optional<std::vector<uint8_t>> readFile(const std::string& path, size_t maxBytes);
+std::optional<std::vector<uint8_t>> readFile(const std::string& path, size_t maxBytes,
+                                             std::string* error, bool regularOnly = true);
 // Writes through a temporary file in the same directory and renames it over path, so a reader
 // never sees a cut file.
 bool writeFileAtomic(const std::string& path, const void* data, size_t size, std::string* error);

@@ -22,17 +22,18 @@ void Preferences::load() {
     auto keepAside = [&](const std::string& why) {
         // Kept, not written over: the next save would otherwise replace what the player had.
         std::string aside = moveAsideFile(path_, ".damaged");
-        log("preferences: " + path_ + " " + why + "; using defaults" +
+        log("preferences: " + why + "; using defaults" +
             (aside.empty() ? " (it could not be kept aside)" : " (kept as " + aside + ")"));
     };
-    auto data = readFile(path_, 1 << 20);
-    if (!data) return keepAside("cannot be read or is larger than 1 MiB");
+    std::string why;
+    auto data = readFile(path_, 1 << 20, &why);
+    if (!data) return keepAside(why);
     auto doc = nlohmann::json::parse(data->begin(), data->end(), nullptr, false);
     bool ok = doc.is_object();
     if (ok)
         for (auto& [k, v] : doc.items())
             if (!v.is_number_integer()) ok = false;
-    if (!ok) return keepAside("is damaged");
+    if (!ok) return keepAside(path_ + " is damaged");
     for (auto& [k, v] : doc.items()) {
         // An integer beyond int would wrap into another, valid-looking value: it counts as absent.
         if (v.is_number_unsigned() ? v.get<uint64_t>() > uint64_t{INT_MAX}

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/files.h"
 #include "platform/svg_check.h"
 
 namespace platform {
@@ -13,6 +14,9 @@ namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Far above any scene or template (the largest is under 40 KB); a larger file is refused unread.
+constexpr size_t kMaxSceneFileBytes = 16 << 20;
 
 // Walks the document without recursion, so a file nested thousands deep is refused, not followed.
 bool deeperThan(const Json& doc, int limit) {
@@ -95,13 +99,12 @@ const Json& AssetStore::json(const std::string& relative) {
     auto it = json_.find(relative);
     if (it != json_.end()) return *it->second;
     std::string path = assetDir_ + "/" + relative;
-    std::ifstream in(path);
-    if (!in) throw SceneFileError(relative + ": cannot open " + path);
-    std::stringstream ss;
-    ss << in.rdbuf();
+    std::string why;
+    auto bytes = readFile(path, kMaxSceneFileBytes, &why);
+    if (!bytes) throw SceneFileError(relative + ": " + why);
     Json doc;
     try {
-        doc = Json::parse(ss.str());
+        doc = Json::parse(bytes->begin(), bytes->end());
     } catch (const Json::parse_error& e) {
         // The library's message names the line and column: "...] parse error at line 3, ...".
         std::string why = e.what();
@@ -117,11 +120,11 @@ Sprite AssetStore::sprite(const std::string& name, const LoadContext& ctx) {
         std::string path = assetDir_ + "/art/" + name + ext;
         if (!fs::exists(path)) continue;
         if (std::string(ext) == ".svg" && !checkedArt_.count(path)) {
-            std::ifstream in(path, std::ios::binary);
-            std::stringstream ss;
-            ss << in.rdbuf();
-            if (!in) ctx.fail("sprite \"" + name + "\": cannot read art/" + name + ext);
-            std::string problem = svgProblem(ss.str());
+            std::string why;
+            // One byte over the art's bound is enough for the check to say it is too large.
+            auto bytes = readFile(path, kMaxSvgBytes + 1, &why);
+            if (!bytes) ctx.fail("sprite \"" + name + "\": cannot read art/" + name + ext + ": " + why);
+            std::string problem = svgProblem(std::string(bytes->begin(), bytes->end()));
             if (!problem.empty())
                 ctx.fail("sprite \"" + name + "\": art/" + name + ext +
                          " is not a complete SVG: " + problem);

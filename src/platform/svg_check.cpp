@@ -1,6 +1,9 @@
 #include "platform/svg_check.h"
 
 #include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace platform {
@@ -12,9 +15,52 @@ bool nameChar(char c) {
            c == ':';
 }
 
+// The numbers of an attribute value: a token starting where no name, colour (#rgb) or other
+// number runs on. Returns the first the rasteriser cannot hold in a float, and counts them all.
+std::string oversizedNumber(const std::string& value, size_t* count) {
+    const char* s = value.c_str();
+    for (size_t i = 0; i < value.size();) {
+        const char c = value[i];
+        const bool starts = std::isdigit(static_cast<unsigned char>(c)) || c == '.' ||
+                            ((c == '-' || c == '+') && i + 1 < value.size() &&
+                             (std::isdigit(static_cast<unsigned char>(value[i + 1])) ||
+                              value[i + 1] == '.'));
+        const char before = i > 0 ? value[i - 1] : ' ';
+        const bool word = std::isalpha(static_cast<unsigned char>(c)) && i + 1 < value.size() &&
+                          std::isalpha(static_cast<unsigned char>(value[i + 1]));
+        if (c == '#' || word) {
+            // A colour or a word (url, rgb, translate): its digits are not numbers. A single
+            // letter is a path command, and the number after it is one.
+            ++i;
+            while (i < value.size() && (std::isalnum(static_cast<unsigned char>(value[i])) ||
+                                        value[i] == '_' || value[i] == '-'))
+                ++i;
+            continue;
+        }
+        if (!starts || std::isdigit(static_cast<unsigned char>(before)) || before == '.') {
+            ++i;
+            continue;
+        }
+        char* end = nullptr;
+        const double v = std::strtod(s + i, &end);
+        if (end == s + i) {
+            ++i;
+            continue;
+        }
+        ++*count;
+        if (!(std::fabs(v) <= FLT_MAX)) return std::string(s + i, static_cast<const char*>(end));
+        i = static_cast<size_t>(end - s);
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string svgProblem(const std::string& text) {
+    if (text.size() > kMaxSvgBytes)
+        return "the file has " + std::to_string(text.size()) + " bytes, more than the " +
+               std::to_string(kMaxSvgBytes) + " bytes art may have";
+    size_t numbers = 0;
     std::vector<std::string> open;
     bool sawRoot = false;
     size_t i = 0;
@@ -70,6 +116,24 @@ std::string svgProblem(const std::string& text) {
                 size_t q = text.find(c, i + 1);
                 if (q == std::string::npos)
                     return "an attribute value of <" + name + "> is not closed" + line(start);
+                // The attribute's name, before the '=': an id or a link holds no numbers.
+                size_t nameEnd = i;
+                while (nameEnd > start && (text[nameEnd - 1] == '=' ||
+                                           std::isspace(static_cast<unsigned char>(text[nameEnd - 1]))))
+                    --nameEnd;
+                size_t nameBegin = nameEnd;
+                while (nameBegin > start && nameChar(text[nameBegin - 1])) --nameBegin;
+                const std::string attribute = text.substr(nameBegin, nameEnd - nameBegin);
+                const bool named = attribute == "id" || attribute.ends_with("href") ||
+                                   attribute == "class";
+                const std::string big =
+                    named ? std::string() : oversizedNumber(text.substr(i + 1, q - i - 1), &numbers);
+                if (!big.empty())
+                    return "the number " + big + " in <" + name +
+                           "> is beyond what the rasteriser can take" + line(start);
+                if (numbers > kMaxSvgNumbers)
+                    return "more than " + std::to_string(kMaxSvgNumbers) +
+                           " numbers: too complex to rasterise in time" + line(start);
                 i = q + 1;
             } else if (c == '<') {
                 return "the tag <" + name + "> is not closed" + line(start);

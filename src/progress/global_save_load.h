@@ -16,9 +16,12 @@ public:
     void onCreate() override;
 
     // A new record read from the save file. A missing file is replaced by a first-run record; a
-    // damaged one is kept aside under a new name first, so nothing the player earned is lost.
+    // damaged one is kept aside under a new name first, so nothing the player earned is lost. A
+    // damaged one that cannot be kept aside, or one that cannot be read (after a few tries), is
+    // left in place and the run plays on without saving until a load reads a save again.
     PlayerProgress LoadPlayerProgress();
-    // Replaces the save file with pp. A failed write is logged and leaves the old file.
+    // Writes pp to the save file, keeping the better rank of each level that another run on the
+    // same folder saved meanwhile. A failed write is logged and leaves the old file.
     void SavePlayerProgress(const PlayerProgress& pp);
     // Resets the progress to an empty record and reloads the menu.
     void DestroySave();
@@ -28,7 +31,11 @@ public:
     static void describe(auto& d) {
         d.name("GlobalSaveLoad");
         ECHO_OPERATION(d, DestroySave);
+        ECHO_STATE(d, notSaving_);
     }
+
+private:
+    std::string notSaving_;  // why this run does not save, or empty while it does
 };
 
 // Registers the store for scene files.

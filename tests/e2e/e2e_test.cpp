@@ -94,7 +94,11 @@ TEST(EndToEnd, WrongOptionsAndBadScriptsGetAClearMessageAndStatusTwo) {
                           Case{"--headless --frames 1 --script " + dir.path,
                                "cannot open " + dir.path + ": it is a directory"},
                           Case{"--headless --frames 1 --script " + dir.path + "/absent.script",
-                               "cannot open " + dir.path + "/absent.script"}}) {
+                               "cannot open " + dir.path + "/absent.script"},
+                          // A device without end is refused at the bound, not read until memory
+                          // runs out.
+                          Case{"--headless --frames 1 --script /dev/zero",
+                               "/dev/zero is larger than 16 MiB"}}) {
         Outcome r = run(c.args);
         EXPECT_EQ(r.status, 2) << c.args;
         EXPECT_THAT(r.output, ::testing::HasSubstr(c.message)) << c.args;
@@ -102,6 +106,14 @@ TEST(EndToEnd, WrongOptionsAndBadScriptsGetAClearMessageAndStatusTwo) {
     Outcome help = run("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_THAT(help.output, ::testing::HasSubstr("--screenshot-every K DIR"));
+}
+
+// A screenshot that cannot be written (a full disk) is reported with status 1, as --dump-ui is.
+TEST(EndToEnd, AScreenshotThatCannotBeWrittenIsReportedAndFails) {
+    TempDir dir;
+    Outcome r = run("--headless --frames 2 --data-dir " + dir.path + " --screenshot /dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.output, ::testing::HasSubstr("cannot save screenshot /dev/full: No space left"));
 }
 
 TEST(EndToEnd, PrintSaveShowsTheRecordOrFailsClearly) {

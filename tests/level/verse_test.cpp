@@ -216,6 +216,17 @@ TEST_F(Verse, TheWinStoresTheBestRankPerLevelAndTheMenuPage) {
     }
 }
 
+// A level opened past the record's end (--level 6 on a new record) keeps its rank at its own
+// entry, not at the first free one, where it would be credited to level 1 or 2.
+TEST_F(Verse, AWinPastTheRecordsEndIsStoredAtItsOwnLevel) {
+    start(6);
+    winWith(6);
+    EXPECT_THAT(savedStars(), ElementsAre(0, 0, 0, 0, 0, 3));
+    restart(2);
+    winWith(6);
+    EXPECT_THAT(savedStars(), ElementsAre(0, 3, 0, 0, 0, 3));
+}
+
 TEST_F(Verse, EndPanelShowsTheRankAndFadesIn) {
     start(1);
     winWith(3);  // rank 2 of 3

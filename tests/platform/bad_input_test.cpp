@@ -79,6 +79,11 @@ TEST(SvgCheck, CompleteArtPassesAndCutOrBrokenArtSaysWhy) {
              Case{R"(<html></html>)", "not <svg>"},
              Case{R"(<svg></svg><svg></svg>)", "second root"},
              Case{"", "no <svg>"},
+             // The rasteriser crashes on a number past a float's range; colours, names and
+             // numbers within it pass.
+             Case{R"(<svg><linearGradient id="g" x1="0" y2="1e39"/></svg>)", "1e39 in <linearGradient>"},
+             Case{R"(<svg><path d="M0 0L-4e40 5"/></svg>)", "-4e40 in <path>"},
+             Case{R"(<svg><linearGradient id="a1e999" y2="3e38"/><rect fill="#8e9e99"/></svg>)", ""},
          }) {
         std::string got = svgProblem(c.text);
         if (*c.problem == 0)
@@ -86,6 +91,16 @@ TEST(SvgCheck, CompleteArtPassesAndCutOrBrokenArtSaysWhy) {
         else
             EXPECT_THAT(got, HasSubstr(c.problem)) << c.text;
     }
+}
+
+// Art that would take the rasteriser seconds is refused by the check, before it freezes a frame.
+TEST(SvgCheck, ArtTooLargeOrDetailedToRasteriseInTimeIsRefused) {
+    std::string path = "<svg><path d=\"M0 0";
+    for (int i = 0; i < 20000; ++i) path += " L" + std::to_string(i % 97) + " " + std::to_string(i % 89);
+    path += "\"/></svg>";
+    EXPECT_THAT(svgProblem(path), HasSubstr("too complex to rasterise"));
+    std::string large = "<svg>" + std::string(kMaxSvgBytes, ' ') + "</svg>";
+    EXPECT_THAT(svgProblem(large), HasSubstr("more than the 1048576 bytes"));
 }
 
 // Components whose hooks, operations and sequences raise the faults bad data raises.

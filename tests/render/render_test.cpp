@@ -4,10 +4,14 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -310,6 +314,8 @@ TEST(RasterCacheFolder, StaysWithinItsBudgetDroppingTheLeastRecentlyUsed) {
     std::ofstream(art) << "<svg/>";
     const fs::path rasters = dir / "rasters";
     const std::vector<std::uint32_t> texels(32 * 32, 0xff00ff00u);
+    // Rasters of 31 to 37 texels a side, each stored as 32 x 32 (never more than asked for).
+    constexpr int kSide = 30;
     auto entryFiles = [&] {
         std::vector<fs::path> files;
         for (auto& e : fs::directory_iterator(rasters)) files.push_back(e.path());
@@ -317,13 +323,14 @@ TEST(RasterCacheFolder, StaysWithinItsBudgetDroppingTheLeastRecentlyUsed) {
     };
     auto load = [&](const RasterCache& cache, int size) {
         return cache.load(
-            art.string(), size, size, 0, [](int, int) { return true; },
+            art.string(), size + kSide, size + kSide, 0, [](int, int) { return true; },
             [](const std::uint32_t*, int, int) { return true; });
     };
     {
         const RasterCache unbounded(rasters.string(), std::uintmax_t{1} << 30);
         for (int size = 1; size <= 6; ++size)
-            unbounded.store(art.string(), size, size, 0, texels.data(), 32, 32, 32 * 4);
+            unbounded.store(art.string(), size + kSide, size + kSide, 0, texels.data(), 32, 32,
+                            32 * 4);
     }
     ASSERT_EQ(entryFiles().size(), 6u);
     const std::uintmax_t entryBytes = fs::file_size(entryFiles().front());
@@ -333,24 +340,105 @@ TEST(RasterCacheFolder, StaysWithinItsBudgetDroppingTheLeastRecentlyUsed) {
         std::ifstream in(f, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), {});
         for (int size = 1; size <= 6; ++size)
-            if (bytes.find("|" + std::to_string(size) + "x" + std::to_string(size) + "|") !=
+            if (bytes.find("|" + std::to_string(size + kSide) + "x" +
+                           std::to_string(size + kSide) + "|") !=
                 std::string::npos)
                 fs::last_write_time(f, now - std::chrono::hours(24 * (70 - 10 * size)));
     }
     EXPECT_TRUE(load(RasterCache(rasters.string()), 2));
     // A temporary left by a copy that stopped while writing goes too; a fresh one is kept.
-    std::ofstream(rasters / "stale.raster.AAAAAA") << "x";
-    fs::last_write_time(rasters / "stale.raster.AAAAAA", now - std::chrono::hours(2));
-    std::ofstream(rasters / "fresh.raster.BBBBBB") << "x";
+    const fs::path stale = rasters / "0123456789abcdef.raster.AAAAAA";
+    const fs::path fresh = rasters / "fedcba9876543210.raster.BBBBBB";
+    std::ofstream(stale) << "x";
+    fs::last_write_time(stale, now - std::chrono::hours(2));
+    std::ofstream(fresh) << "x";
+    // Names the cache does not write are another program's, however old.
+    std::ofstream(rasters / "holiday.raster.bak") << "x";
+    fs::last_write_time(rasters / "holiday.raster.bak", now - std::chrono::hours(2));
 
     // A budget of four entries: storing a seventh prunes down to three before writing it.
     const RasterCache bounded(rasters.string(), 4 * entryBytes);
-    bounded.store(art.string(), 7, 7, 0, texels.data(), 32, 32, 32 * 4);
+    bounded.store(art.string(), 7 + kSide, 7 + kSide, 0, texels.data(), 32, 32, 32 * 4);
     for (auto [size, kept] : std::vector<std::pair<int, bool>>{
              {1, false}, {2, true}, {3, false}, {4, false}, {5, true}, {6, true}, {7, true}})
         EXPECT_EQ(load(bounded, size), kept) << "size " << size;
-    EXPECT_FALSE(fs::exists(rasters / "stale.raster.AAAAAA"));
-    EXPECT_TRUE(fs::exists(rasters / "fresh.raster.BBBBBB"));
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_TRUE(fs::exists(rasters / "holiday.raster.bak"));
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+
+// A damaged entry is refused before anything is allocated for it when its size does not match the
+// file, and by its checksum otherwise; it is removed, so the raster is made and stored afresh.
+TEST(RasterCacheFolder, DamagedEntriesAreRefusedRemovedAndRebuilt) {
+    const fs::path dir = platform::makeTempDir("echoband-raster-damage-");
+    ASSERT_FALSE(dir.empty());
+    const fs::path art = dir / "art.svg";
+    std::ofstream(art) << "<svg/>";
+    const RasterCache cache((dir / "rasters").string());
+    std::vector<std::uint32_t> texels(8 * 4);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = 0xff000000u + static_cast<std::uint32_t>(i);
+    auto entry = [&] {
+        for (auto& e : fs::directory_iterator(dir / "rasters")) return e.path();
+        return fs::path();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        bool sizeChecked;  // refused before the texture is made
+    };
+    const size_t head = 16;  // magic, key length; then width and height
+    auto side = [&](std::string& b, size_t at, std::int32_t v) { std::memcpy(&b[at], &v, 4); };
+    for (const Case& c : {
+             Case{"16384 x 16384", [&](std::string& b) { side(b, head - 4, 16384); side(b, head, 16384); }, true},
+             Case{"1 x 1", [&](std::string& b) { side(b, head - 4, 1); side(b, head, 1); }, true},
+             Case{"16384 x 1", [&](std::string& b) { side(b, head - 4, 16384); side(b, head, 1); }, true},
+             Case{"sides swapped", [&](std::string& b) { side(b, head - 4, 4); side(b, head, 8); }, false},
+             Case{"a flipped texel", [&](std::string& b) { b[b.size() - 20] ^= 0x10; }, false},
+             Case{"cut short", [&](std::string& b) { b.resize(b.size() - 3); }, true},
+         }) {
+        SCOPED_TRACE(c.what);
+        cache.store(art.string(), 6, 6, 0, texels.data(), 8, 4, 8 * 4);
+        const fs::path file = entry();
+        std::string bytes;
+        {
+            std::ifstream in(file, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        c.damage(bytes);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        bool begun = false;
+        EXPECT_FALSE(cache.load(
+            art.string(), 6, 6, 0, [&](int, int) { return begun = true; },
+            [](const std::uint32_t*, int, int) { return true; }));
+        EXPECT_EQ(begun, !c.sizeChecked);
+        EXPECT_FALSE(fs::exists(file));
+    }
+    // An entry larger than the raster asked for (with its border) is refused unread.
+    cache.store(art.string(), 2, 2, 0, texels.data(), 8, 4, 8 * 4);
+    bool begun = false;
+    EXPECT_FALSE(cache.load(
+        art.string(), 2, 2, 0, [&](int, int) { return begun = true; },
+        [](const std::uint32_t*, int, int) { return true; }));
+    EXPECT_FALSE(begun);
+    for (auto& e : fs::directory_iterator(dir / "rasters")) fs::remove(e.path());
+    // Stored again, it loads whole.
+    cache.store(art.string(), 6, 6, 0, texels.data(), 8, 4, 8 * 4);
+    std::vector<std::uint32_t> back;
+    EXPECT_TRUE(cache.load(
+        art.string(), 6, 6, 0, [](int w, int h) { return w == 8 && h == 4; },
+        [&](const std::uint32_t* t, int, int n) { back.insert(back.end(), t, t + 8 * n); return true; }));
+    EXPECT_EQ(back, texels);
+#ifndef __EMSCRIPTEN__
+    // A pipe in an entry's place is no entry, and does not block the load.
+    const fs::path file = entry();
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_FALSE(cache.load(
+        art.string(), 6, 6, 0, [](int, int) { return true; },
+        [](const std::uint32_t*, int, int) { return true; }));
+#endif
     std::error_code ignored;
     fs::remove_all(dir, ignored);
 }

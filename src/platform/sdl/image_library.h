@@ -8,7 +8,7 @@
 #include "platform/sdl/loaded_library.h"
 
 #define ECHO_IMAGE_FUNCTIONS(X) \
-    X(IMG_Init) X(IMG_Load) X(IMG_isSVG) X(IMG_LoadSizedSVG_RW) X(IMG_SavePNG)
+    X(IMG_Init) X(IMG_Load) X(IMG_isSVG) X(IMG_LoadSizedSVG_RW) X(IMG_SavePNG) X(IMG_SavePNG_RW)
 
 namespace platform {
 

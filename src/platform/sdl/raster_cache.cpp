@@ -1,8 +1,11 @@
 #include "platform/sdl/raster_cache.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kMagic[8] = {'E', 'B', 'R', 'A', 'S', 'T', '0', '2'};
+constexpr char kMagic[8] = {'E', 'B', 'R', 'A', 'S', 'T', '0', '3'};
 
 std::uint64_t fnv1a(const std::string& s) {
     std::uint64_t h = 1469598103934665603ull;
@@ -31,6 +34,32 @@ struct Header {
     std::uint32_t keyBytes;
     std::int32_t w, h;
 };
+
+// A checksum of an entry's size and texels, stored after them: a flipped bit or a header whose
+// sides were swapped is caught, and the entry is rebuilt instead of drawn garbled.
+struct Checksum {
+    std::uint64_t h = 1469598103934665603ull;
+    void add(const void* data, size_t bytes) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < bytes; ++i) {
+            h ^= p[i];
+            h *= 1099511628211ull;
+        }
+    }
+};
+
+// The cache's own temporaries: "<16 hex digits>.raster.XXXXXX", as store names them.
+bool isOwnTemporary(const std::string& name) {
+    constexpr size_t kHex = 16, kSuffix = sizeof ".raster." - 1, kTail = 6;
+    if (name.size() != kHex + kSuffix + kTail || name.compare(kHex, kSuffix, ".raster.") != 0)
+        return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (i >= kHex && i < kHex + kSuffix) continue;
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (i < kHex ? !std::isxdigit(c) : !std::isalnum(c)) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -67,19 +96,38 @@ bool RasterCache::load(const std::string& path, int width, int height, int varia
     if (!enabled()) return false;
     std::string k = key(path, width, height, variant);
     if (k.empty()) return false;
-    std::FILE* f = std::fopen(fileFor(k).c_str(), "rb");
-    if (!f) return false;
+    const std::string file = fileFor(k);
+    // Non-blocking and regular files only, so a pipe in an entry's place cannot hang the start.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    std::FILE* f = nullptr;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(f = ::fdopen(fd, "rb"))) {
+        ::close(fd);
+        return false;
+    }
     Header head{};
     std::string stored;
     bool ok = std::fread(&head, sizeof head, 1, f) == 1 &&
               std::memcmp(head.magic, kMagic, sizeof kMagic) == 0 && head.keyBytes == k.size() &&
-              head.w > 0 && head.h > 0 && head.w <= 16384 && head.h <= 16384;
+              head.w > 0 && head.h > 0 && head.w <= width + 2 * kBorder &&
+              head.h <= height + 2 * kBorder;
+    // The texels the header claims must be what the file holds, before anything is allocated.
+    ok = ok && static_cast<std::uint64_t>(st.st_size) ==
+                   sizeof head + std::uint64_t{head.keyBytes} +
+                       std::uint64_t{4} * static_cast<std::uint64_t>(head.w) *
+                           static_cast<std::uint64_t>(head.h) +
+                       sizeof(std::uint64_t);
     if (ok) {
         stored.resize(head.keyBytes);
         // The whole key is compared, so two keys that share a file name never mix.
         ok = std::fread(stored.data(), 1, stored.size(), f) == stored.size() && stored == k;
     }
+    bool damaged = !ok;
     ok = ok && begin(head.w, head.h);
+    Checksum sum;
+    sum.add(&head.w, sizeof head.w);
+    sum.add(&head.h, sizeof head.h);
     if (ok) {
         const int band = std::max(1, kBandTexels / head.w);
         const size_t bandTexels = static_cast<size_t>(band) * static_cast<size_t>(head.w);
@@ -92,16 +140,28 @@ bool RasterCache::load(const std::string& path, int width, int height, int varia
         for (int y = 0; ok && y < head.h; y += band) {
             int n = std::min(band, head.h - y);
             size_t count = static_cast<size_t>(n) * static_cast<size_t>(head.w);
-            ok = std::fread(bandBuffer_.get(), sizeof(std::uint32_t), count, f) == count &&
-                 rows(bandBuffer_.get(), y, n);
+            const bool read =
+                std::fread(bandBuffer_.get(), sizeof(std::uint32_t), count, f) == count;
+            damaged = !read;
+            ok = read && rows(bandBuffer_.get(), y, n);
+            if (ok) sum.add(bandBuffer_.get(), count * sizeof(std::uint32_t));
+        }
+        std::uint64_t expected = 0;
+        if (ok) {
+            damaged = std::fread(&expected, sizeof expected, 1, f) != 1 || expected != sum.h;
+            ok = !damaged;
         }
     }
     std::fclose(f);
+    // A damaged entry goes, so the raster made in its place is stored afresh.
+    if (damaged) {
+        std::error_code removed;
+        fs::remove(file, removed);
+    }
     // The entry's time says when it was last used, for pruning; a day's precision is enough, so
     // most loads write nothing.
     if (ok) {
         std::error_code ec;
-        const std::string file = fileFor(k);
         const auto now = fs::file_time_type::clock::now();
         if (now - fs::last_write_time(file, ec) > std::chrono::hours(24) && !ec)
             fs::last_write_time(file, now, ec);
@@ -128,7 +188,7 @@ void RasterCache::pruneOnce() const {
         const auto used = fs::last_write_time(p, e);
         if (e) continue;
         // A temporary an hour old belongs to a copy of the game that stopped while writing it.
-        if (name.find(".raster.") != std::string::npos) {
+        if (isOwnTemporary(name)) {
             if (now - used > std::chrono::hours(1)) fs::remove(p, e);
             continue;
         }
@@ -175,12 +235,17 @@ void RasterCache::store(const std::string& path, int width, int height, int vari
     head.h = h;
     bool ok = std::fwrite(&head, sizeof head, 1, f) == 1 &&
               std::fwrite(k.data(), 1, k.size(), f) == k.size();
+    Checksum sum;
+    sum.add(&head.w, sizeof head.w);
+    sum.add(&head.h, sizeof head.h);
     for (int y = 0; ok && y < h; ++y) {
         const auto* row = reinterpret_cast<const unsigned char*>(texels) +
                           static_cast<std::ptrdiff_t>(y) * pitchBytes;
         ok = std::fwrite(row, sizeof(std::uint32_t), static_cast<size_t>(w), f) ==
              static_cast<size_t>(w);
+        sum.add(row, sizeof(std::uint32_t) * static_cast<size_t>(w));
     }
+    ok = ok && std::fwrite(&sum.h, sizeof sum.h, 1, f) == 1;
     ok = std::fclose(f) == 0 && ok;
     if (ok) fs::rename(temp, file, ec);
     if (!ok || ec) fs::remove(temp, ec);

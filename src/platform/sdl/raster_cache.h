@@ -27,6 +27,10 @@ public:
     // (w x h texels) and may refuse it, then `rows` gets it a band of rows at a time, so no copy
     // of the whole raster is ever held. False when there is no valid entry or a callback refused.
     // `variant` tells apart rasters prepared differently (e.g. premultiplied or not).
+    // An entry is never larger than the raster asked for plus this many texels on each side (the
+    // renderer's padding and the rasteriser's rounding up); a larger one is damaged and is refused
+    // before `begin`.
+    static constexpr int kBorder = 2;
     using BeginFn = std::function<bool(int w, int h)>;
     using RowsFn = std::function<bool(const std::uint32_t* texels, int y, int rows)>;
     bool load(const std::string& path, int width, int height, int variant, const BeginFn& begin,

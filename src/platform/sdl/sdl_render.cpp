@@ -2,10 +2,14 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <list>
 #include <string_view>
 #include <unordered_map>
@@ -27,6 +31,7 @@ namespace {
 // Every texture carries one transparent texel around its content, so that linear filtering fades
 // a rotated or fractional edge over one pixel instead of cutting it hard.
 constexpr int kPad = 1;
+static_assert(kPad <= RasterCache::kBorder, "the raster cache refuses entries with a wider border");
 // Bytes R, G, B, A in memory: what GL takes as RGBA bytes, so an upload is a copy, not a swizzle.
 // Alpha is the top byte of a texel either way, which the premultiplying relies on.
 constexpr Uint32 kTexelFormat = SDL_PIXELFORMAT_ABGR8888;
@@ -257,9 +262,48 @@ bool SdlRenderBackend::saveScreenshot(const std::string& pngPath, std::string* e
         SDL_FreeSurface(shot);
         return fail("reading the pixels failed: " + readError);
     }
-    bool saved = IMG_SavePNG(shot, pngPath.c_str()) == 0;
+    // Encoded in memory and written with every error checked: the library's own file writer
+    // ignores a failed write, so a full disk left a 0-byte picture and no word.
+    std::vector<std::uint8_t> png;
+    SDL_RWops* sink = SDL_AllocRW();
+    bool saved = false;
+    if (sink) {
+        sink->type = SDL_RWOPS_UNKNOWN;
+        sink->hidden.unknown.data1 = &png;
+        sink->size = [](SDL_RWops* rw) -> Sint64 {
+            return static_cast<Sint64>(
+                static_cast<std::vector<std::uint8_t>*>(rw->hidden.unknown.data1)->size());
+        };
+        sink->seek = [](SDL_RWops* rw, Sint64, int) -> Sint64 { return rw->size(rw); };
+        sink->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+        sink->write = [](SDL_RWops* rw, const void* p, size_t size, size_t n) -> size_t {
+            auto* out = static_cast<std::vector<std::uint8_t>*>(rw->hidden.unknown.data1);
+            const auto* bytes = static_cast<const std::uint8_t*>(p);
+            out->insert(out->end(), bytes, bytes + size * n);
+            return n;
+        };
+        sink->close = [](SDL_RWops* rw) -> int {
+            SDL_FreeRW(rw);
+            return 0;
+        };
+        saved = IMG_SavePNG_RW(shot, sink, 1) == 0;
+    }
     SDL_FreeSurface(shot);
-    if (!saved) return fail(IMG_GetError());
+    if (!saved) return fail(sink ? IMG_GetError() : SDL_GetError());
+    int fd = ::open(pngPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return fail(std::strerror(errno));
+    size_t done = 0;
+    while (done < png.size()) {
+        ssize_t n = ::write(fd, png.data() + done, png.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int saved = n < 0 ? errno : EIO;
+            ::close(fd);
+            return fail(std::strerror(saved));
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) return fail(std::strerror(errno));
     return true;
 }
 
