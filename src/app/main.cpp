@@ -54,17 +54,17 @@ void feedScript(Runtime& rt, const std::vector<echoband::ScriptAction>& script, 
         using K = echoband::ScriptAction::Kind;
         switch (a.kind) {
             case K::Down:
-                in.pointer.push_back({RawPointer::Kind::Down, px});
+                in.pointer.push_back({RawPointer::Kind::Down, px, a.pointer});
                 break;
             case K::Move:
-                in.pointer.push_back({RawPointer::Kind::Move, px});
+                in.pointer.push_back({RawPointer::Kind::Move, px, a.pointer});
                 break;
             case K::Up:
-                in.pointer.push_back({RawPointer::Kind::Up, px});
+                in.pointer.push_back({RawPointer::Kind::Up, px, a.pointer});
                 break;
             case K::Tap:
-                in.pointer.push_back({RawPointer::Kind::Down, px});
-                in.pointer.push_back({RawPointer::Kind::Up, px});
+                in.pointer.push_back({RawPointer::Kind::Down, px, a.pointer});
+                in.pointer.push_back({RawPointer::Kind::Up, px, a.pointer});
                 break;
             case K::Hover:
                 in.hover = px;
