@@ -317,6 +317,88 @@ describe('the page on a phone', () => {
   });
 });
 
+// Several fingers at once, through the browser's own touch events: each point of touchPoints is a
+// finger, all landing in one event, in the order given.
+async function touchChord(page, cdp, points) {
+  const touchPoints = [];
+  for (const [i, point] of points.entries()) touchPoints.push({ ...(await toPage(page, point)), id: i });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints });
+  await page.waitForTimeout(120);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+const withCall = (ui, call) => ui.find((c) => c.interactable && (c.calls || []).includes(call));
+
+describe('fingers, pause and back on a 3x phone in portrait', () => {
+  let server, browser, page, cdp;
+
+  before(async () => {
+    server = await serve(webDir);
+    browser = await openPhone({ deviceScaleFactor: 3, viewport: { width: 390, height: 844 } });
+    page = browser.context.pages()[0] || await browser.context.newPage();
+    await browser.context.addInitScript(soundProbe);
+    cdp = await browser.context.newCDPSession(page);
+  });
+
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  test('two fingers landing together in a level count both notes', async () => {
+    await page.goto(server.url + 'index.html?--seed=1&--scene=1&--level=3');
+    await waitFor(page, 'the demonstration to end',
+                  () => window.echoband.state()?.level?.phase === 'play', undefined, 30000);
+    const pad = (await state(page)).level.pads[0];
+    assert.equal(pad.taps.length, 2, 'level 3 asks for two notes');
+    await touchChord(page, cdp, pad.taps);
+    await waitFor(page, 'both notes to count and win the level',
+                  () => window.echoband.state().level.phase === 'won', undefined, 5000);
+  });
+
+  test("the level's corner control and the browser's back pause mid-level; the page stays", async () => {
+    await page.goto(server.url + 'index.html?--seed=1&--scene=1&--level=5');
+    await gameFrame(page, 30);  // the demonstration is on its way
+    await page.evaluate(() => { window.__samePage = true; });
+    const paused = (want) => want === window.echoband.state().ui.some(
+      (c) => c.interactable && (c.calls || []).includes('PausePanel.Resume'));
+    const corner = withCall((await state(page)).ui, 'PausePanel.OpenOrLeave');
+    assert.ok(corner, 'the level has its corner control');
+    await tapCanvas(page, centre(corner));
+    await waitFor(page, 'the pause panel', paused, true, 5000);
+    const t0 = (await state(page)).time;
+    await page.waitForTimeout(300);
+    assert.equal((await state(page)).time, t0, 'the level stands still behind the panel');
+    assert.equal((await state(page)).level.phase, 'demonstration');
+    await tapCanvas(page, centre(withCall((await state(page)).ui, 'PausePanel.Resume')));
+    await waitFor(page, 'the panel to close', paused, false, 5000);
+
+    await page.goBack({ timeout: 5000 }).catch(() => {});
+    await waitFor(page, 'the back gesture to pause', paused, true, 5000);
+    assert.equal(await page.evaluate(() => window.__samePage), true, 'the page is still there');
+    assert.equal((await state(page)).scene, 1, 'still in the level');
+    await page.goBack({ timeout: 5000 }).catch(() => {});
+    await waitFor(page, 'back again to resume', paused, false, 5000);
+    assert.equal(await page.evaluate(() => window.__samePage), true, 'and the page stays');
+    await page.screenshot({ path: join(shots, 'back-portrait.png') });
+  });
+
+  test('a two-finger chord in free play sounds both notes', async () => {
+    await page.goto(server.url + 'index.html?--scene=NoGame&--instruments=0');
+    await gameFrame(page, 20);
+    const ui = (await state(page)).ui;
+    const key = (k) => ui.find((c) => new RegExp(`/Note${k}$`).test(c.path));
+    assert.ok(key(0) && key(4), 'free play shows its keys');
+    const starts = await page.evaluate(() => window.__sound.starts);
+    await touchChord(page, cdp, [centre(key(0)), centre(key(4))]);
+    await waitFor(page, 'two notes', (n) => window.__sound.starts >= n + 2, starts, 5000);
+    const rates = await page.evaluate((n) => window.__sound.rates.slice(n), starts);
+    assert.equal(rates.length, 2, `one note a finger: ${rates}`);
+    assert.ok(Math.abs(rates[0] - 1) < 1e-3 && Math.abs(rates[1] - 2 ** (4 / 12)) < 1e-3,
+              `key 0 then key 4: ${rates}`);
+  });
+});
+
 test('an autoplayed run saves the same sav.sav bytes as the desktop program', async () => {
   const data = mkdtempSync(join(tmpdir(), 'echoband-native-'));
   try {
