@@ -2,7 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -103,6 +105,83 @@ TEST(TouchEndToEnd, AScriptsPointerIsAWholeNumberFromZeroToNine) {
     const std::string good = dir.path + "/good.script";
     std::ofstream(good) << "0.1 down 9 5 5\n0.1 move 9 6 6\n0.2 up 9 6 6\n0.3 tap 5 5\n";
     EXPECT_EQ(run("--no-draw --frames 30 --data-dir " + dir.path + " --script " + good).status, 0);
+}
+
+// A phone's screen in CSS pixels: the canvas fits its shorter side with 1080 units, so one unit
+// is that side / 1080 pixels at any density.
+struct PhoneScreen {
+    int w, h;
+    std::string size() const { return std::to_string(w) + "x" + std::to_string(h); }
+    float pxPerUnit() const { return static_cast<float>(std::min(w, h)) / 1080.f; }
+};
+
+// Parts of an instrument (its keys, lamp switch, gadgets and name, in a row or in the picker's
+// preview) are measured apart.
+bool instrumentPart(const std::string& path) {
+    static const std::regex part(
+        "/(Note[0-9]+|Gadgets|Blib)(/|$)|/(FixedRow|Row|Row2|ContentOut)/");
+    return std::regex_search(path, part);
+}
+
+// Every control a finger must hit is at least 44 CSS px both ways and every text at least 12 px
+// tall, in the menu, the picker, a level, its pause and end panels and free play, upright and
+// turned; the notes of a level whose row fits are at least 32 px wide.
+TEST(TouchEndToEnd, ControlsAndTextsAreSizedForFingersOnAPhoneUprightAndTurned) {
+    TempDir dir;
+    for (const PhoneScreen phone : {PhoneScreen{390, 844}, PhoneScreen{844, 390}}) {
+        const float k = phone.pxPerUnit();
+        auto dump = [&](const std::string& args, const std::string& script = "") {
+            const std::string file = dir.path + "/ui.json", run_ = dir.path + "/run";
+            std::filesystem::remove_all(run_);
+            std::string cmd = "--no-draw --seed 1 --size " + phone.size() + " --data-dir " + run_ +
+                              " --dump-ui " + file + " " + args;
+            if (!script.empty()) {
+                std::ofstream(dir.path + "/walk.script") << script;
+                cmd += " --script " + dir.path + "/walk.script";
+            }
+            Outcome r = run(cmd);
+            EXPECT_EQ(r.status, 0) << r.output;
+            return e2e::readUiDump(file);
+        };
+        auto tapOn = [](const std::vector<e2e::Control>& ui, const std::string& call, double at) {
+            auto c = e2e::findControl(ui, call);
+            EXPECT_TRUE(c) << call;
+            return c ? std::to_string(at) + " tap " + c->centre() + "\n" : std::string();
+        };
+        const auto menu = dump("--frames 30");
+        const auto level = dump("--scene 1 --level 1 --frames 30");
+        const std::string toPicker = tapOn(menu, "MenuDialogs.OpenPicker", 0.3);
+        const std::vector<std::pair<std::string, std::vector<e2e::Control>>> screens = {
+            {"menu", menu},
+            {"picker", dump("--frames 90", toPicker)},
+            {"level 1", level},
+            {"level 40", dump("--scene 1 --level 40 --frames 30")},
+            {"pause",
+             dump("--scene 1 --level 1 --frames 60", tapOn(level, "PausePanel.OpenOrLeave", 0.5))},
+            {"end", dump("--scene 1 --level 1 --autoplay --frames 400")},
+            {"free play", dump("--scene NoGame --instruments 0 --frames 30")}};
+        for (const auto& [name, ui] : screens) {
+            SCOPED_TRACE(phone.size() + " " + name);
+            EXPECT_GT(ui.size(), 2u);
+            for (const e2e::Control& c : ui) {
+                const float w = c.rect[2] * k, h = c.rect[3] * k;
+                const bool note = c.path.find("/Note") != std::string::npos;
+                if (instrumentPart(c.path)) {
+                    if (note && name == "level 1") {
+                        EXPECT_GE(w, 32) << c.path;
+                    }
+                    continue;
+                }
+                if (c.interactable) {
+                    EXPECT_GE(w, 44) << c.path;
+                    EXPECT_GE(h, 44) << c.path;
+                }
+                if (!c.text.empty()) {
+                    EXPECT_GE(c.fontSize * k, 12) << c.path << " \"" << c.text;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
