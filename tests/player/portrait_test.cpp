@@ -177,6 +177,24 @@ TEST(PortraitLayout, TurningTheScreenInATwoInstrumentLevelStacksTheRowAndLaysItB
     EXPECT_EQ(row->transform().anchoredPosition.x, wide.anchoredPosition.x);
 }
 
+// The lamp row is as wide as its lamps, and its frame with it, however often the screen turns.
+TEST(PortraitLayout, TheLampRowKeepsItsFrameAcrossTurns) {
+    for (int level : {1, 40}) {
+        SCOPED_TRACE(level);
+        GameStage g(level, "", 1, {1280, 720});
+        g.frames(150);  // the lamps have grown
+        SceneObject* lamps = findByName("Lamps");
+        ASSERT_NE(lamps, nullptr);
+        const float width = lamps->size().x;
+        EXPECT_GT(width, 40);
+        for (Vec2 screen : {Vec2{720, 1280}, Vec2{1280, 720}, Vec2{390, 844}, Vec2{844, 390}}) {
+            g.rt().setScreenSize(screen);
+            g.frames(2);
+            EXPECT_EQ(lamps->size().x, width) << sizeName(screen);
+        }
+    }
+}
+
 // The shipped game on a headless stage of a given screen size, from the menu of a new save.
 class Screen {
 public:
