@@ -383,6 +383,73 @@ describe('fingers, pause and back on a 3x phone in portrait', () => {
     await page.screenshot({ path: join(shots, 'back-portrait.png') });
   });
 
+  // Each control at least 44 CSS px both ways, each text 12 px tall, level 1's notes 32 px wide,
+  // upright and turned; and the page lays the canvas out as the desktop program does at that size.
+  test('controls, notes and texts are sized for a finger at 390x844 and 844x390', async () => {
+    const part = /\/(Note[0-9]+|Gadgets|Blib)(\/|$)|\/(FixedRow|Row|Row2|ContentOut)\//;
+    for (const view of [{ width: 390, height: 844 }, { width: 844, height: 390 }]) {
+      await page.setViewportSize(view);
+      for (const [name, query] of [['menu', ''], ['level 1', '&--scene=1&--level=1'],
+                                   ['free play', '&--scene=NoGame&--instruments=0']]) {
+        await page.goto(server.url + `index.html?--seed=1${query}`);
+        await gameFrame(page, name === 'menu' ? 150 : 20);  // past the menu's entrance
+        const s = await state(page);
+        const cssPerUnit = await page.evaluate(() => {
+          const m = window.echoband.state().canvasToPixels;
+          const canvas = document.getElementById('canvas');
+          return m.ax * canvas.getBoundingClientRect().width / canvas.width;
+        });
+        const small = [];
+        for (const c of s.ui) {
+          const [w, h] = [c.rect[2] * cssPerUnit, c.rect[3] * cssPerUnit];
+          if (part.test(c.path)) {
+            if (/\/Note[0-9]+$/.test(c.path) && name === 'level 1' && w < 32)
+              small.push(`${c.path} ${w.toFixed(1)} wide`);
+            continue;
+          }
+          if (c.interactable && (w < 44 || h < 44))
+            small.push(`${c.path} ${w.toFixed(1)}x${h.toFixed(1)}`);
+          if (c.text && c.fontSize * cssPerUnit < 12)
+            small.push(`${c.path} text ${(c.fontSize * cssPerUnit).toFixed(1)}`);
+        }
+        const full = await page.evaluate(() => {
+          const b = document.getElementById('fullscreen');
+          if (getComputedStyle(b).display === 'none') return null;
+          const r = b.getBoundingClientRect();
+          return [r.width, r.height];
+        });
+        if (full && (full[0] < 44 || full[1] < 44)) small.push(`the page's full-screen control ${full}`);
+        assert.deepEqual(small, [], `${name} at ${view.width}x${view.height}`);
+        if (name !== 'menu') continue;
+        // The desktop program at the same size in pixels lays the menu out the same way.
+        const data = mkdtempSync(join(tmpdir(), 'echoband-size-'));
+        try {
+          execFileSync(binary, ['--no-draw', '--seed', '1', '--frames', '150', '--size',
+                                `${view.width}x${view.height}`, '--data-dir', data, '--dump-ui',
+                                join(data, 'ui.json')], { stdio: 'pipe' });
+          const native = JSON.parse(readFileSync(join(data, 'ui.json')));
+          const onPage = new Map(s.ui.map((c) => [c.path, c.rect]));
+          // The level tiles of the page grow in and breathe, in time with each clock, and a
+          // browser tab has no Quit: left out.
+          const compared = native.filter((c) => c.interactable && !/\/Levels\/Page\//.test(c.path) &&
+                                                 !native.some((t) => t.text === 'Quit' &&
+                                                                     t.path.startsWith(c.path + '/')));
+          assert.ok(compared.length >= 4, 'the menu has its controls');
+          for (const c of compared) {
+            const r = onPage.get(c.path);
+            assert.ok(r, `${c.path} is on the page too`);
+            for (let i = 0; i < 4; i++)
+              assert.ok(Math.abs(r[i] - c.rect[i]) * cssPerUnit < 1,
+                        `${c.path}: ${r} on the page, ${c.rect} native`);
+          }
+        } finally {
+          rmSync(data, { recursive: true, force: true });
+        }
+      }
+    }
+    await page.setViewportSize({ width: 390, height: 844 });
+  });
+
   test('a two-finger chord in free play sounds both notes', async () => {
     await page.goto(server.url + 'index.html?--scene=NoGame&--instruments=0');
     await gameFrame(page, 20);
