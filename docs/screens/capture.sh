@@ -1,5 +1,5 @@
 #!/bin/sh
-# Takes the screenshots in this folder: every scene (and the level's panels) at four window sizes.
+# Takes the screenshots in this folder: every scene (and the level's panels) at six window sizes.
 # Usage: docs/screens/capture.sh [build/default]
 set -e
 build=${1:-build/default}
@@ -8,7 +8,8 @@ out=$(dirname "$0")
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 printf '4.0 back\n' >"$data/pause.script"
-for size in 1280x720 2560x1080 720x1280 320x200; do
+# SIZES picks some of them: SIZES="390x844 844x390" docs/screens/capture.sh
+for size in ${SIZES:-1280x720 2560x1080 720x1280 320x200 390x844 844x390}; do
     shot() {  # name, then the program's options
         name=$1
         shift

@@ -32,9 +32,10 @@ Options:
   --screenshot FILE.png     save a screenshot after the last frame
   --screenshot-every K DIR  save a screenshot every K frames into DIR
   --record FILE.wav         record what the game sounds, frame by frame
-  --script FILE             timed pointer actions, one per line: T down|move|up|tap|hover X Y
-                            (T in seconds, X and Y in canvas units from the lower left),
-                            or T back (Escape)
+  --script FILE             timed pointer actions, one per line: T down|move|up|tap [P] X Y
+                            (T in seconds, P the finger, 0 to 9, 0 when left out, so two
+                            fingers play a chord; X and Y in canvas units from the lower left),
+                            T hover X Y (the mouse with no button down), or T back (Escape)
   --autoplay                a bot plays every phrase after each demonstration and goes on
   --no-draw                 no window and no drawing: run the game logic at full speed
                             (with --frames, --autoplay, --script; implies --headless)

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
+
+#include "platform/raw_input.h"
 
 #include "platform/files.h"
 
@@ -26,12 +29,24 @@ std::optional<std::vector<ScriptAction>> parseScript(const std::string& text, st
         std::string kind, extra;
         const bool read = static_cast<bool>(ls >> a.time >> kind);
         const bool placed = kind != "back";
-        if (!read || (placed && !(ls >> a.canvas.x >> a.canvas.y)) || (ls >> extra) ||
+        // A pressing action may name its finger before the point: "T down 2 X Y".
+        std::vector<double> numbers;
+        for (double v; numbers.size() < 3 && ls >> v;) numbers.push_back(v);
+        const bool fingered = numbers.size() == 3 && kind != "hover";
+        const double finger = fingered ? numbers[0] : 0;
+        if (fingered) numbers.erase(numbers.begin());
+        a.pointer = static_cast<int>(finger);
+        if (numbers.size() == 2)
+            a.canvas = {static_cast<float>(numbers[0]), static_cast<float>(numbers[1])};
+        ls.clear();
+        if (!read || numbers.size() != (placed ? 2u : 0u) || (ls >> extra) ||
+            !(finger >= 0 && finger < platform::kMaxPointers && finger == std::floor(finger)) ||
             !std::isfinite(a.time) || a.time < 0 || !std::isfinite(a.canvas.x) ||
             !std::isfinite(a.canvas.y)) {
             *error = "line " + std::to_string(n) +
-                     ": expected \"T down|move|up|tap|hover X Y\" or \"T back\", got \"" + line +
-                     "\"";
+                     ": expected \"T down|move|up|tap [P] X Y\" (P a pointer, 0 to 9), "
+                     "\"T hover X Y\" or \"T back\", got \"" +
+                     line + "\"";
             return std::nullopt;
         }
         if (kind == "down")

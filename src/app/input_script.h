@@ -1,7 +1,8 @@
 #pragma once
-// Timed pointer actions for test runs: "T down|move|up|tap|hover X Y", T in seconds, X and Y in
-// canvas units from the canvas's lower-left corner; "T back" presses Escape. A hover is the mouse
-// resting there with no button down. Blank lines and lines starting with '#' are skipped.
+// Timed pointer actions for test runs: "T down|move|up|tap [P] X Y", T in seconds, P the pointer
+// (a finger, 0 to 9; 0 when left out), X and Y in canvas units from the canvas's lower-left
+// corner; "T hover X Y" is the mouse resting there with no button down; "T back" presses Escape.
+// Blank lines and lines starting with '#' are skipped.
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ struct ScriptAction {
     double time = 0;
     Kind kind = Kind::Tap;
     platform::Vec2 canvas;
+    int pointer = 0;
 };
 
 // Reads a script; a malformed line gives nullopt and *error names its line number.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 #include "ads/register_ads.h"
 #include "app/autoplay.h"
@@ -54,17 +55,17 @@ void feedScript(Runtime& rt, const std::vector<echoband::ScriptAction>& script, 
         using K = echoband::ScriptAction::Kind;
         switch (a.kind) {
             case K::Down:
-                in.pointer.push_back({RawPointer::Kind::Down, px});
+                in.pointer.push_back({RawPointer::Kind::Down, px, a.pointer});
                 break;
             case K::Move:
-                in.pointer.push_back({RawPointer::Kind::Move, px});
+                in.pointer.push_back({RawPointer::Kind::Move, px, a.pointer});
                 break;
             case K::Up:
-                in.pointer.push_back({RawPointer::Kind::Up, px});
+                in.pointer.push_back({RawPointer::Kind::Up, px, a.pointer});
                 break;
             case K::Tap:
-                in.pointer.push_back({RawPointer::Kind::Down, px});
-                in.pointer.push_back({RawPointer::Kind::Up, px});
+                in.pointer.push_back({RawPointer::Kind::Down, px, a.pointer});
+                in.pointer.push_back({RawPointer::Kind::Up, px, a.pointer});
                 break;
             case K::Hover:
                 in.hover = px;
@@ -101,6 +102,8 @@ public:
     int finish();
     std::string state() { return echoband::gameStateJson(*rt_, frame_); }
     void setHidden(bool hidden) { hidden_ = hidden; }
+    // The browser's back, taken at the next frame as the back key is.
+    void back() { backAsked_ = true; }
     int scene() const { return rt_->activeSceneIndex(); }
 
 private:
@@ -119,6 +122,7 @@ private:
     AppPause pause_;
     bool fixedTime_ = false;
     bool hidden_ = false;
+    bool backAsked_ = false;
     bool fullScreen_ = false;
     size_t nextScript_ = 0;
     double scriptTime_ = 0;
@@ -269,6 +273,7 @@ bool RunningGame::frame() {
     // The script keeps the loop's time, which runs on while a pause panel holds the game's.
     feedScript(rt, script_, nextScript_, scriptTime_ += dt, in);
     if (opt_.autoplay) bot_.plan(rt, in);
+    if (std::exchange(backAsked_, false)) in.back = true;
     if (in.back) rt.guarded(echoband::pressBack);
     if (opt_.stats)
         for (const RawPointer& p : in.pointer)
@@ -363,5 +368,6 @@ int main(int argc, char** argv) {
     loop.state = [game] { return game->state(); };
     loop.hidden = [game](bool hidden) { game->setHidden(hidden); };
     loop.scene = [game] { return game->scene(); };
+    loop.back = [game] { game->back(); };
     return runFrameLoop(std::move(loop));
 }

@@ -1,6 +1,7 @@
 #include "app/ui_dump.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -44,7 +45,13 @@ void visit(Runtime& rt, const SceneObject& obj, Json& out) {
         e["path"] = pathOf(obj);
         e["rect"] = canvasRect(rt, obj);
         e["interactable"] = button ? button->isInteractable() && groupAllowsInput(obj) : false;
-        if (text) e["text"] = text->text;
+        if (text) {
+            e["text"] = text->text;
+            // The drawn size of its letters in canvas units, as the canvas's own scale shows them.
+            const float unit = worldToCanvas(rt, obj.localToWorld({0, text->fontSize})).y -
+                               worldToCanvas(rt, obj.localToWorld({0, 0})).y;
+            e["fontSize"] = std::round(std::abs(unit) * 10) / 10;
+        }
         if (button && !button->onClick.empty()) {
             Json calls = Json::array();
             for (const Call& c : button->onClick) calls.push_back(c.component + "." + c.operation);

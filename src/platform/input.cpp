@@ -70,7 +70,11 @@ std::vector<Ref<SceneObject>> PointerInput::hoverChain(Runtime& rt, Vec2 world) 
     return chain;
 }
 
-void PointerInput::updateHover(Runtime& rt, Vec2 world, bool leaveAll) {
+PointerInput::Pointer* PointerInput::at(int id) {
+    return id >= 0 && id < kMaxPointers ? &pointers_[id] : nullptr;
+}
+
+void PointerInput::updateHover(Runtime& rt, Pointer& p, int id, Vec2 world, bool leaveAll) {
     std::vector<Ref<SceneObject>> now;
     if (!leaveAll) now = hoverChain(rt, world);
     auto contains = [](const std::vector<Ref<SceneObject>>& v, const Ref<SceneObject>& r) {
@@ -78,62 +82,90 @@ void PointerInput::updateHover(Runtime& rt, Vec2 world, bool leaveAll) {
     };
     PointerEvent e;
     e.position = world;
-    e.pressPosition = pressPosition_;
+    e.pressPosition = p.pressPosition;
+    e.pointer = id;
     e.kind = kPointerExit;
-    for (auto& old : hovered_)
+    for (auto& old : p.hovered)
         if (old && !contains(now, old)) send(old.get(), e);
     e.kind = kPointerEnter;
     // Outermost first, as a pointer crosses into a parent before its child.
     for (auto it = now.rbegin(); it != now.rend(); ++it)
-        if (*it && !contains(hovered_, *it)) send(it->get(), e);
-    hovered_ = std::move(now);
+        if (*it && !contains(p.hovered, *it)) send(it->get(), e);
+    p.hovered = std::move(now);
 }
 
-void PointerInput::pointerDown(Runtime& rt, Vec2 world) {
-    if (down_) pointerUp(rt, position_);
-    position_ = pressPosition_ = world;
-    down_ = true;
-    dragging_ = false;
-    updateHover(rt, world, false);
+void PointerInput::pointerDown(Runtime& rt, Vec2 world, int id) {
+    Pointer* p = at(id);
+    if (!p) return;
+    if (p->down) pointerUp(rt, p->position, id);
+    p->position = p->pressPosition = world;
+    p->down = true;
+    p->dragging = false;
+    p->order = ++presses_;
+    updateHover(rt, *p, id, world, false);
     SceneObject* hit = hitTest(rt, world);
-    pressed_ = firstHandler(hit, kPointerDown);
-    clickTarget_ = firstHandler(hit, kPointerClick);
-    dragTarget_ = firstHandler(hit, kBeginDrag | kDrag);
-    PointerEvent e{kPointerDown, world, {0, 0}, world};
-    send(pressed_.get(), e);
+    p->pressed = firstHandler(hit, kPointerDown);
+    p->clickTarget = firstHandler(hit, kPointerClick);
+    p->dragTarget = firstHandler(hit, kBeginDrag | kDrag);
+    PointerEvent e{kPointerDown, world, {0, 0}, world, false, id};
+    send(p->pressed.get(), e);
 }
 
-void PointerInput::pointerMove(Runtime& rt, Vec2 world) {
-    if (!down_) return;  // a touch exists only while it is down; the mouse follows suit
-    Vec2 delta = world - position_;
-    position_ = world;
-    updateHover(rt, world, false);
-    if (dragTarget_ && !dragging_) {
-        Vec2 d = world - pressPosition_;
+void PointerInput::pointerMove(Runtime& rt, Vec2 world, int id) {
+    Pointer* p = at(id);
+    if (!p || !p->down) return;  // a touch exists only while it is down; the mouse follows suit
+    Vec2 delta = world - p->position;
+    p->position = world;
+    updateHover(rt, *p, id, world, false);
+    if (p->dragTarget && !p->dragging) {
+        Vec2 d = world - p->pressPosition;
         if (std::sqrt(d.x * d.x + d.y * d.y) >= kDragThreshold) {
-            dragging_ = true;
-            send(dragTarget_.get(), {kBeginDrag, world, delta, pressPosition_});
+            p->dragging = true;
+            send(p->dragTarget.get(), {kBeginDrag, world, delta, p->pressPosition, false, id});
         }
     }
-    if (dragging_) send(dragTarget_.get(), {kDrag, world, delta, pressPosition_});
+    if (p->dragging) send(p->dragTarget.get(), {kDrag, world, delta, p->pressPosition, false, id});
 }
 
-void PointerInput::pointerUp(Runtime& rt, Vec2 world) {
-    if (!down_) return;
-    if (world.x != position_.x || world.y != position_.y) pointerMove(rt, world);
-    position_ = world;
-    send(pressed_.get(), {kPointerUp, world, {0, 0}, pressPosition_});
-    if (dragging_) {
-        send(dragTarget_.get(), {kEndDrag, world, {0, 0}, pressPosition_});
-    } else if (clickTarget_) {
+void PointerInput::pointerUp(Runtime& rt, Vec2 world, int id) {
+    Pointer* p = at(id);
+    if (!p || !p->down) return;
+    if (world.x != p->position.x || world.y != p->position.y) pointerMove(rt, world, id);
+    p->position = world;
+    const Vec2 from = p->pressPosition;
+    send(p->pressed.get(), {kPointerUp, world, {0, 0}, from, false, id});
+    if (p->dragging) {
+        send(p->dragTarget.get(), {kEndDrag, world, {0, 0}, from, false, id});
+    } else if (p->clickTarget) {
         SceneObject* hit = hitTest(rt, world);
-        if (firstHandler(hit, kPointerClick) == clickTarget_.get())
-            send(clickTarget_.get(), {kPointerClick, world, {0, 0}, pressPosition_});
+        if (firstHandler(hit, kPointerClick) == p->clickTarget.get())
+            send(p->clickTarget.get(), {kPointerClick, world, {0, 0}, from, false, id});
     }
-    updateHover(rt, world, true);
-    down_ = false;
-    dragging_ = false;
-    pressed_ = clickTarget_ = dragTarget_ = nullptr;
+    updateHover(rt, *p, id, world, true);
+    p->down = false;
+    p->dragging = false;
+    p->pressed = p->clickTarget = p->dragTarget = nullptr;
+    lastUp_ = id;
+}
+
+Vec2 PointerInput::touchPosition() const {
+    const Pointer* first = nullptr;
+    for (const Pointer& p : pointers_)
+        if (p.down && (!first || p.order < first->order)) first = &p;
+    return first ? first->position : pointers_[lastUp_].position;
+}
+
+bool PointerInput::touching() const {
+    return std::any_of(std::begin(pointers_), std::end(pointers_),
+                       [](const Pointer& p) { return p.down; });
+}
+
+Vec2 PointerInput::pointerPosition(int id) const {
+    return id >= 0 && id < kMaxPointers ? pointers_[id].position : Vec2{};
+}
+
+bool PointerInput::pointerDown(int id) const {
+    return id >= 0 && id < kMaxPointers && pointers_[id].down;
 }
 
 void PointerInput::dispatch(Runtime& rt, const RawInput& raw) {
@@ -142,13 +174,13 @@ void PointerInput::dispatch(Runtime& rt, const RawInput& raw) {
         Vec2 world{p.pixel.x, h - p.pixel.y};
         switch (p.kind) {
             case RawPointer::Kind::Down:
-                pointerDown(rt, world);
+                pointerDown(rt, world, p.id);
                 break;
             case RawPointer::Kind::Move:
-                pointerMove(rt, world);
+                pointerMove(rt, world, p.id);
                 break;
             case RawPointer::Kind::Up:
-                pointerUp(rt, world);
+                pointerUp(rt, world, p.id);
                 break;
         }
     }
@@ -160,13 +192,15 @@ void PointerInput::dispatch(Runtime& rt, const RawInput& raw) {
         mouse_ = {raw.hover->x, h - raw.hover->y};
     }
     hoverTarget_ =
-        mouseHere_ && !down_ ? firstHandler(hitTest(rt, mouse_), kPointerClick) : nullptr;
+        mouseHere_ && !touching() ? firstHandler(hitTest(rt, mouse_), kPointerClick) : nullptr;
 }
 
 void PointerInput::reset() {
-    down_ = dragging_ = false;
-    pressed_ = clickTarget_ = dragTarget_ = nullptr;
-    hovered_.clear();
+    for (Pointer& p : pointers_) {
+        p.down = p.dragging = false;
+        p.pressed = p.clickTarget = p.dragTarget = nullptr;
+        p.hovered.clear();
+    }
     mouseHere_ = false;
     hoverTarget_ = nullptr;
 }
@@ -183,6 +217,10 @@ void PointerInput::sendSubmit(SceneObject& obj) {
 
 Vec2 touchPosition() {
     return Runtime::current().input().touchPosition();
+}
+
+Vec2 touchPosition(int pointer) {
+    return Runtime::current().input().pointerPosition(pointer);
 }
 
 }  // namespace platform

@@ -41,6 +41,7 @@ struct PointerEvent {
     Vec2 pressPosition;  // where the pointer went down
     // Sent straight to an object by code, not by a pointer: no pointer-up will follow it.
     bool dispatched = false;
+    int pointer = 0;  // which pointer: each finger its own, the mouse one
 };
 
 // The registered scene-file name of a component type (for messages).

@@ -3,9 +3,14 @@
 namespace platform {
 
 void ScrollView::onPointer(const PointerEvent& e) {
+    // One finger moves the content; a second one dragging across it at the same time is ignored.
+    if (dragging_ && e.pointer != pointer_ &&
+        (e.kind == kBeginDrag || e.kind == kDrag || e.kind == kEndDrag))
+        return;
     switch (e.kind) {
         case kBeginDrag:
             dragging_ = true;
+            pointer_ = e.pointer;
             break;
         case kEndDrag:
             dragging_ = false;

@@ -22,10 +22,12 @@ public:
         ECHO_FIELD(d, horizontal);
         ECHO_FIELD(d, vertical);
         ECHO_STATE(d, dragging_);
+        ECHO_STATE(d, pointer_);
     }
 
 private:
     bool dragging_ = false;
+    int pointer_ = 0;  // the pointer that drags it
 };
 
 }  // namespace platform

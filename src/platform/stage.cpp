@@ -101,23 +101,23 @@ Vec2 Stage::centreOf(const SceneObject& obj) const {
     return worldToCanvas(obj.localToWorld({r.x + r.w / 2, r.y + r.h / 2}));
 }
 
-void Stage::queue(RawPointer::Kind kind, Vec2 canvas) {
+void Stage::queue(RawPointer::Kind kind, Vec2 canvas, int pointer) {
     Vec2 w = canvasToWorld(canvas);
-    pending_.pointer.push_back({kind, {w.x, rt_->screenSize().y - w.y}});
+    pending_.pointer.push_back({kind, {w.x, rt_->screenSize().y - w.y}, pointer});
 }
 
-void Stage::down(Vec2 c) {
-    queue(RawPointer::Kind::Down, c);
+void Stage::down(Vec2 c, int pointer) {
+    queue(RawPointer::Kind::Down, c, pointer);
 }
-void Stage::move(Vec2 c) {
-    queue(RawPointer::Kind::Move, c);
+void Stage::move(Vec2 c, int pointer) {
+    queue(RawPointer::Kind::Move, c, pointer);
 }
-void Stage::up(Vec2 c) {
-    queue(RawPointer::Kind::Up, c);
+void Stage::up(Vec2 c, int pointer) {
+    queue(RawPointer::Kind::Up, c, pointer);
 }
-void Stage::tap(Vec2 c) {
-    down(c);
-    up(c);
+void Stage::tap(Vec2 c, int pointer) {
+    down(c, pointer);
+    up(c, pointer);
 }
 
 }  // namespace platform

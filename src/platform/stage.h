@@ -36,18 +36,18 @@ public:
     bool runUntil(const std::function<bool()>& pred, float maxSeconds);
 
     // Pointer actions in canvas units (origin at the canvas's lower-left corner), delivered at the
-    // start of the next frame.
-    void down(Vec2 canvas);
-    void move(Vec2 canvas);
-    void up(Vec2 canvas);
-    void tap(Vec2 canvas);  // down and up in the same frame
+    // start of the next frame; pointer picks the finger (0 .. kMaxPointers - 1).
+    void down(Vec2 canvas, int pointer = 0);
+    void move(Vec2 canvas, int pointer = 0);
+    void up(Vec2 canvas, int pointer = 0);
+    void tap(Vec2 canvas, int pointer = 0);  // down and up in the same frame
     Vec2 canvasToWorld(Vec2 canvas) const;
     Vec2 worldToCanvas(Vec2 world) const;
     // The canvas point at the centre of an object's rectangle.
     Vec2 centreOf(const SceneObject& obj) const;
 
 private:
-    void queue(RawPointer::Kind kind, Vec2 canvas);
+    void queue(RawPointer::Kind kind, Vec2 canvas, int pointer);
     std::unique_ptr<Runtime> rt_;
     std::string dataDir_;
     bool ownsDataDir_ = false;

@@ -163,12 +163,12 @@ void Button::onPointer(const PointerEvent& e) {
                 if (e.dispatched)
                     flash_ = 0.1f;
                 else
-                    held_ = true;
+                    held_ |= 1u << (e.pointer & 31);
                 if (Graphic* g = target()) g->tint = pressedColor;
             }
             break;
         case kPointerUp:
-            held_ = false;
+            held_ &= ~(1u << (e.pointer & 31));  // the other fingers on it keep it pressed
             break;
         case kPointerClick:
             if (isInteractable()) click();

@@ -174,8 +174,8 @@ private:
     void click();
     std::vector<std::pair<int, Handler>> handlers_;
     int nextId_ = 1;
-    bool held_ = false;
-    float flash_ = 0;  // seconds of pressed look left after a submit
+    unsigned held_ = 0;  // one bit per pointer holding it down: it looks pressed while any does
+    float flash_ = 0;    // seconds of pressed look left after a submit
     bool hovering_ = false;
 };
 

@@ -19,6 +19,17 @@ void PausePanel::Resume() {
     setOpen(false);
 }
 
+void PausePanel::OpenOrLeave() {
+    platform::SceneObject* end = End.get();
+    if (!end || !end->activeInHierarchy()) {
+        setOpen(true);
+        return;
+    }
+    setOpen(false);
+    auto calls = Leave;  // a call may load another scene
+    for (auto& c : calls) c.invoke();
+}
+
 bool PausePanel::handleBack() {
     platform::SceneObject* end = End.get();
     if (end && end->activeInHierarchy()) {

@@ -4,6 +4,7 @@ namespace echoband {
 
 void PortraitRect::onCreate() {
     _landscape = object().transform();
+    _placedSize = _landscape.sizeDelta;
     if (auto* image = object().tryComponent<platform::Image>()) _landscapeSprite = image->sprite;
     apply();
 }
@@ -23,7 +24,8 @@ void PortraitRect::apply() {
     t.anchorMax = portrait ? AnchorMax : from.anchorMax;
     t.pivot = portrait ? Pivot : from.pivot;
     t.anchoredPosition = portrait ? Position : from.anchoredPosition;
-    t.sizeDelta = portrait ? Size : from.sizeDelta;
+    if (t.sizeDelta.x != _placedSize.x || t.sizeDelta.y != _placedSize.y) _sizeByCode = true;
+    if (!_sizeByCode) t.sizeDelta = _placedSize = portrait ? Size : from.sizeDelta;
     if (Scale > 0) t.scale = portrait ? platform::Vec3{Scale, Scale, Scale} : from.scale;
     if (!Sprite.empty())
         if (auto* image = object().tryComponent<platform::Image>())

@@ -39,6 +39,8 @@ public:
         ECHO_STATE(d, _landscape);
         ECHO_STATE(d, _landscapeSprite);
         ECHO_STATE(d, _portrait);
+        ECHO_STATE(d, _placedSize);
+        ECHO_STATE(d, _sizeByCode);
     }
 
 private:
@@ -46,6 +48,10 @@ private:
     platform::Transform _landscape;
     platform::Sprite _landscapeSprite;
     bool _portrait = false;
+    // The size it last gave the rectangle: a size that code has changed since (a lamp row grown
+    // to its lamps) is the code's, and a turn keeps it.
+    platform::Vec2 _placedSize;
+    bool _sizeByCode = false;
 };
 
 }  // namespace echoband

@@ -25,8 +25,9 @@ void RowFit::onFrame() {
             std::min((room.x - 2 * Margin) / needed.x, (room.y - 2 * Margin) / needed.y);
         if (needed.x > room.x || needed.y > room.y)
             k = fits;
-        else if (portrait)
-            k = std::clamp(fits, 1.f, std::max(1.f, MaxPortraitScale));
+        else
+            k = std::clamp(fits, 1.f,
+                           std::max(1.f, portrait ? MaxPortraitScale : MaxLandscapeScale));
     }
     object().transform().scale = _scale * k;
 }

@@ -2,7 +2,8 @@
 // Keeps a row of instruments on screen and large enough to play. On a portrait screen the row can
 // stack its children top to bottom, where the screen has room, and grow to use the screen's width;
 // a row whose layout group needs more room than the row has is scaled down to fit. A landscape row
-// that fits keeps the layout and scale the scene gives it.
+// that fits keeps the layout the scene gives it and grows up to its own limit, so a phone turned on
+// its side still has notes a finger can hit.
 #include "platform/ui.h"
 
 namespace echoband {
@@ -13,6 +14,8 @@ public:
     bool StackInPortrait = false;
     // On a portrait screen a row with room to spare grows, up to this scale (1: it never grows).
     float MaxPortraitScale = 1;
+    // The same for a landscape screen (1: a landscape row keeps the scene's scale).
+    float MaxLandscapeScale = 1;
     // Canvas units kept free at each side of a row that was scaled.
     float Margin = 30;
 
@@ -23,6 +26,7 @@ public:
         d.name("RowFit");
         ECHO_FIELD(d, StackInPortrait);
         ECHO_FIELD(d, MaxPortraitScale);
+        ECHO_FIELD(d, MaxLandscapeScale);
         ECHO_FIELD(d, Margin);
         ECHO_STATE(d, _scale);
         ECHO_STATE(d, _vertical);

@@ -89,15 +89,19 @@ int SliderModded::LitBlocks(float f, int numberOfBlocks) {
 }
 
 void SliderModded::onPointer(const PointerEvent& e) {
-    if (e.kind == kPointerDown) _dragging = true;
-    if (e.kind == kPointerUp) _dragging = false;
+    if (e.kind == kPointerDown) {
+        _dragging = true;
+        _pointer = e.pointer;
+    }
+    if (e.kind == kPointerUp && e.pointer == _pointer) _dragging = false;
 }
 
 void SliderModded::onFrame() {
     if (!_dragging) return;
     // The finger is measured along the slider from its first block, in the slider's own space,
-    // so the mapping holds wherever the slider stands and however the canvas is scaled.
-    const Vec2 local = object().worldMatrix().inverse().apply(touchPosition());
+    // so the mapping holds wherever the slider stands and however the canvas is scaled. It follows
+    // the finger that pressed it, not whichever finger went down first.
+    const Vec2 local = object().worldMatrix().inverse().apply(touchPosition(_pointer));
     const Rect r = object().localRect();
     const bool vertical = Type == SliderType::Vertical;
     const float length = vertical ? r.h : r.w;

@@ -21,6 +21,7 @@ public:
     std::vector<platform::Ref<platform::SceneObject>> _blocks;
     platform::Vec2 _screenSize;
     bool _dragging = false;
+    int _pointer = 0;  // the finger that pressed it, which it follows
 
     static constexpr int BlockSize = 30;
 
@@ -51,6 +52,7 @@ public:
         ECHO_STATE(d, _blocks);
         ECHO_STATE(d, _screenSize);
         ECHO_STATE(d, _dragging);
+        ECHO_STATE(d, _pointer);
     }
 
 private:

@@ -49,6 +49,7 @@ struct TempDir {
 struct Control {
     std::string path, text;
     std::array<float, 4> rect{};  // x, y, w, h in canvas units from the lower left
+    float fontSize = 0;           // a text's drawn letter size in canvas units
     bool interactable = false;
     std::vector<std::string> calls;
     // The middle of the rectangle, as a script's "tap X Y" wants it.
@@ -67,6 +68,7 @@ inline std::vector<Control> readUiDump(const std::string& file) {
         c.path = e.value("path", "");
         c.text = e.value("text", "");
         c.interactable = e.value("interactable", false);
+        c.fontSize = e.value("fontSize", 0.f);
         for (int i = 0; i < 4; ++i) c.rect[i] = e["rect"][i].get<float>();
         if (e.contains("calls"))
             for (const auto& k : e["calls"]) c.calls.push_back(k.get<std::string>());

@@ -278,14 +278,22 @@ TEST(EndToEnd, MenuLevelMenuResetLeavesTheEmptyRecord) {
         0);
     auto menu = e2e::readUiDump(menuDump), level = e2e::readUiDump(levelDump);
     auto play = e2e::findControl(menu, "MainMenuController.PlayNext");
-    auto back = e2e::findControl(level, "LevelBuilder.MainMenu");
+    auto back = e2e::findControl(level, "PausePanel.OpenOrLeave");
     auto reset = e2e::findControl(menu, "MenuDialogs.AskReset");
     auto yes = e2e::findControl(menu, "MenuDialogs.ConfirmReset");
     ASSERT_TRUE(play && back && reset && yes);
+    // The level's corner control pauses; the pause panel's Menu leaves.
     const std::string script = dir.path + "/visit.script";
+    std::ofstream(script) << "0.5 tap " << back->centre() << "\n";
+    ASSERT_EQ(run("--headless --frames 40 --scene 1 --data-dir " + dir.path + "/b --script " +
+                  script + " --dump-ui " + levelDump)
+                  .status,
+              0);
+    auto leave = e2e::findControl(e2e::readUiDump(levelDump), "LevelBuilder.MainMenu");
+    ASSERT_TRUE(leave);
     std::ofstream(script) << "0.3 tap " << play->centre() << "\n1.5 tap " << back->centre()
-                          << "\n2.5 tap " << reset->centre() << "\n3.5 tap " << yes->centre()
-                          << "\n";
+                          << "\n1.8 tap " << leave->centre() << "\n2.5 tap " << reset->centre()
+                          << "\n3.5 tap " << yes->centre() << "\n";
     const std::string data = dir.path + "/data";
     Outcome r = run("--headless --frames 260 --seed 1 --data-dir " + data + " --script " + script);
     ASSERT_EQ(r.status, 0) << r.output;
@@ -293,8 +301,9 @@ TEST(EndToEnd, MenuLevelMenuResetLeavesTheEmptyRecord) {
     EXPECT_THAT(r.output, ::testing::Not(::testing::HasSubstr("is gone")));
 
     // Started in the level, the store is the program's own; the menu's copy removes itself.
-    std::ofstream(script) << "1.0 tap " << back->centre() << "\n2.5 tap " << reset->centre()
-                          << "\n3.5 tap " << yes->centre() << "\n";
+    std::ofstream(script) << "1.0 tap " << back->centre() << "\n1.3 tap " << leave->centre()
+                          << "\n2.5 tap " << reset->centre() << "\n3.5 tap " << yes->centre()
+                          << "\n";
     const std::string fromLevel = dir.path + "/level-first";
     r = run("--headless --frames 260 --seed 1 --scene 1 --data-dir " + fromLevel + " --script " +
             script);

@@ -33,10 +33,12 @@ TEST(EndToEndWidgets, TheFlutesDialGrowsUnderATapAndItsSwitchChecksWithoutPlayin
     ASSERT_EQ(second.status, 0) << second.output;
     auto grown = findControl(readUiDump(after), "TopDock/PentaPad");
     ASSERT_TRUE(grown);
-    // Small at 0.7 of its size, large at its full 180 x 120, moved toward the lower left.
-    EXPECT_NEAR(pad->rect[2], 0.7 * 180, 0.5);
-    EXPECT_NEAR(grown->rect[2], 180, 0.5);
-    EXPECT_NEAR(grown->rect[3], 120, 0.5);
+    // Small at 0.7 of its size, large at its full 180 x 120 (times the row's own scale), moved
+    // toward the lower left.
+    const float rowScale = grown->rect[2] / 180;
+    EXPECT_GE(rowScale, 1);
+    EXPECT_NEAR(pad->rect[2], 0.7 * 180 * rowScale, 0.5);
+    EXPECT_NEAR(grown->rect[3], 120 * rowScale, 0.5);
     EXPECT_LT(grown->rect[0], pad->rect[0] - 60);
     EXPECT_LT(grown->rect[1], pad->rect[1] - 60);
     // The plate's press tint logs its line; the switch's tap reaches only the check.

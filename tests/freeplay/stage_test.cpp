@@ -193,6 +193,43 @@ TEST_F(FreePlayStage, ASlidingFingerPlaysEveryButtonItEntersAndAgainWhenItComesB
     EXPECT_EQ(played().size(), 4u);
 }
 
+TEST_F(FreePlayStage, OneFingerHoldsAKeyWhileAnotherSlidesAndAChordSoundsEveryNote) {
+    fresh().loadJson(freePlayScene(1920, {padJson("P", 400, {-90, -45, 0, 45})}));
+    build({0});
+    PlayNoteNonGame& pad = *instruments().at(0);
+    auto at = [&](int k) {
+        return stage().centreOf(pad.Buttons.at(static_cast<size_t>(k))->object());
+    };
+    auto pitch = [](int k) { return std::pow(2.f, static_cast<float>(k) / 12); };
+    auto pitches = [&] {
+        std::vector<float> out;
+        for (auto& r : played()) out.push_back(r.pitch);
+        return out;
+    };
+    played().clear();
+    stage().down(at(0), 0);  // holds the lowest key
+    stage().step();
+    stage().down(at(1), 1);
+    stage().step();
+    stage().move(at(2), 1);
+    stage().step();
+    stage().move(at(3), 1);
+    stage().step();
+    EXPECT_THAT(pitches(), ElementsAre(pitch(0), pitch(1), pitch(2), pitch(3)));
+    stage().up(at(3), 1);  // the sliding finger lifts; the holding one slides on
+    stage().step();
+    stage().move(at(1), 0);
+    stage().step();
+    EXPECT_EQ(pitches().back(), pitch(1));
+    stage().up(at(1), 0);
+    stage().step();
+    // A three-finger chord in one frame sounds three notes.
+    played().clear();
+    for (int k = 0; k < 3; ++k) stage().down(at(k), k);
+    stage().step();
+    EXPECT_THAT(pitches(), ElementsAre(pitch(0), pitch(1), pitch(2)));
+}
+
 TEST_F(FreePlayStage, TheLoaderSurvivesTheLoadBuildsThePickersIdsAndGoes) {
     fresh();
     stage().loadScene(0);

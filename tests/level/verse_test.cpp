@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "level_fixture.h"
+#include "platform/input.h"
 #include "progress/save_file.h"
 
 namespace test {
@@ -140,6 +143,73 @@ TEST_F(Verse, CorrectRepetitionLightsBothLampsAfterTheVerdictDelay) {
     // The press right after a positive verdict only resets the progress.
     press(pad, (*pad.Presses)[0]);
     EXPECT_EQ(pad.ProgresserIterator, 0);
+}
+
+TEST_F(Verse, TwoFingersOnTwoNotesCountBothInTheOrderTheyTouched) {
+    for (bool inOrder : {false, true}) {
+        SCOPED_TRACE(inOrder ? "in the phrase's order" : "the second note's finger first");
+        start(3);
+        runDemonstration();
+        PlayNote& pad = *pads()[0];
+        const std::vector<int> phrase = *pad.Presses;
+        ASSERT_EQ(phrase.size(), 2u);
+        if (phrase[0] == phrase[1]) continue;  // no order to tell
+        auto at = [&](int note) {
+            return stage().centreOf(pad.Buttons.at(static_cast<size_t>(note))->object());
+        };
+        // Both fingers land in one frame; the first to touch stays down while the other lands.
+        const int first = inOrder ? phrase[0] : phrase[1];
+        const int second = inOrder ? phrase[1] : phrase[0];
+        const size_t before = journal().size();
+        stage().down(at(first), 4);
+        stage().down(at(second), 2);
+        stage().step();
+        // Both sound, in the order they touched.
+        ASSERT_EQ(journal().size(), before + 2);
+        EXPECT_FLOAT_EQ(journal()[before].pitch, std::pow(2.f, first / 12.f));
+        EXPECT_FLOAT_EQ(journal()[before + 1].pitch, std::pow(2.f, second / 12.f));
+        stage().runFor(0.3f);
+        if (inOrder)
+            EXPECT_THAT(verse().Succeeded, ElementsAre(0));
+        else
+            EXPECT_TRUE(verse().Succeeded.empty());
+        stage().up(at(first), 4);
+        stage().up(at(second), 2);
+        stage().step();
+    }
+}
+
+TEST_F(Verse, AChordAcrossTwoPadsCountsForBoth) {
+    start(33);
+    runDemonstration();
+    PlayNote& left = *pads()[0];
+    PlayNote& right = *pads()[1];
+    ASSERT_EQ(left.Presses->size(), right.Presses->size());
+    // The test pads' lamps cover some of their keys: out of the way, so fingers reach them all.
+    for (PlayNote* p : {&left, &right}) p->_blib->object().parent()->setActive(false);
+    for (size_t j = 0; j < left.Presses->size(); ++j) {
+        // A point of the key that no lamp or switch lies over.
+        auto key = [&](PlayNote& p) {
+            SceneObject& b = p.Buttons.at(static_cast<size_t>((*p.Presses)[j]))->object();
+            const Rect r = b.localRect();
+            for (float fy : {0.5f, 0.25f, 0.75f})
+                for (float fx : {0.5f, 0.25f, 0.75f}) {
+                    const Vec2 w = b.localToWorld({r.x + fx * r.w, r.y + fy * r.h});
+                    if (stage().runtime().input().hitTest(stage().runtime(), w) == &b)
+                        return stage().worldToCanvas(w);
+                }
+            ADD_FAILURE() << b.path() << " cannot be reached";
+            return Vec2{};
+        };
+        stage().down(key(left), 0);
+        stage().down(key(right), 1);
+        stage().step(12);
+        stage().up(key(left), 0);
+        stage().up(key(right), 1);
+        stage().step();
+    }
+    stage().runFor(0.2f);
+    EXPECT_THAT(verse().Succeeded, ElementsAre(0, 1));
 }
 
 TEST_F(Verse, APressWithinTheVerdictDelayGivesTheNegativeVerdict) {

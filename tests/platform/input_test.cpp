@@ -104,6 +104,77 @@ TEST_F(Input, PointerEnterFiresForEachButtonASlidingFingerCrosses) {
     EXPECT_EQ(entered, 4);
 }
 
+TEST_F(Input, EveryFingerPressesAndReleasesOnlyItsOwnButton) {
+    load();
+    std::vector<std::string> order;
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = "B" + std::to_string(i);
+        auto& hook = findByName(n)->addComponent<PointerHook>();
+        hook.add(PointerHook::Event::PointerDown, [&order, n] { order.push_back("down " + n); });
+        hook.add(PointerHook::Event::PointerUp, [&order, n] { order.push_back("up " + n); });
+    }
+    // Two fingers land in one frame, the second first: both press, in the order they touched.
+    stage.down({350, 150}, 3);
+    stage.down({150, 150}, 0);
+    stage.step();
+    EXPECT_THAT(order, ElementsAre("down B2", "down B0"));
+    EXPECT_EQ(touchPosition(), stage.canvasToWorld({350, 150}));  // touch 0: down longest
+    // Lifting one ends its own press and clicks its own button; the other still holds.
+    stage.up({350, 150}, 3);
+    stage.step();
+    EXPECT_THAT(order, ElementsAre("down B2", "down B0", "up B2"));
+    EXPECT_THAT(calls(), ElementsAre("ping B2"));
+    EXPECT_TRUE(stage.runtime().input().touching());
+    EXPECT_EQ(touchPosition(), stage.canvasToWorld({150, 150}));
+    stage.up({150, 150}, 0);
+    stage.step();
+    EXPECT_THAT(calls(), ElementsAre("ping B2", "ping B0"));
+    EXPECT_FALSE(stage.runtime().input().touching());
+    stage.tap({150, 150}, kMaxPointers);  // no such pointer: ignored
+    stage.step();
+    EXPECT_EQ(calls().size(), 2u);
+}
+
+TEST_F(Input, AButtonLooksPressedWhileAnyFingerHoldsIt) {
+    load();
+    Button& b = findByName("B0")->component<Button>();
+    Image& image = findByName("B0")->component<Image>();
+    stage.down({120, 150}, 0);
+    stage.down({180, 150}, 1);
+    stage.step(20);
+    EXPECT_EQ(image.tint, b.pressedColor);
+    stage.up({120, 150}, 0);  // one finger lifts: the other keeps it down
+    stage.step(20);
+    EXPECT_EQ(image.tint, b.pressedColor);
+    stage.up({180, 150}, 1);
+    stage.step(60);
+    EXPECT_NEAR(image.tint.r, b.normalColor.r, 1e-3);
+}
+
+TEST_F(Input, AFingerSlidingAcrossButtonsEntersThemWhileAnotherHoldsOne) {
+    load();
+    std::vector<std::string> entered;
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = "B" + std::to_string(i);
+        findByName(n)->addComponent<PointerHook>().add(PointerHook::Event::PointerEnter,
+                                                       [&entered, n] { entered.push_back(n); });
+    }
+    stage.down({150, 150}, 0);  // holds B0 throughout
+    stage.step();
+    stage.down({250, 150}, 1);
+    stage.step();
+    stage.move({350, 150}, 1);
+    stage.step();
+    stage.move({150, 150}, 1);  // onto the held one: a finger of its own enters it
+    stage.step();
+    EXPECT_THAT(entered, ElementsAre("B0", "B1", "B2", "B0"));
+    stage.up({150, 150}, 1);
+    stage.step();
+    stage.move({250, 150}, 0);  // the holding finger still slides
+    stage.step();
+    EXPECT_THAT(entered, ElementsAre("B0", "B1", "B2", "B0", "B1"));
+}
+
 TEST_F(Input, DispatchedPointerDownAndSubmitReachAnObjectInsideABlockedGroup) {
     load();
     SceneObject& b0 = *findByName("B0");
@@ -154,6 +225,18 @@ TEST_F(Input, ScrollViewDragsItsContentUntilSwitchedOff) {
     EXPECT_FLOAT_EQ(content.anchoredPosition().x, -100);
     EXPECT_FLOAT_EQ(content.anchoredPosition().y, 0);  // horizontal only
     EXPECT_THAT(calls(), ElementsAre("count Strip 1", "count Strip 0"));
+    // A second finger dragging at the same time does not move the content as well.
+    stage.down(c, 0);
+    stage.down({c.x, c.y - 100}, 1);
+    stage.step();
+    stage.move({c.x - 50, c.y}, 0);
+    stage.move({c.x - 250, c.y - 100}, 1);
+    stage.step();
+    stage.up({c.x - 50, c.y}, 0);
+    stage.up({c.x - 250, c.y - 100}, 1);
+    stage.step();
+    EXPECT_FLOAT_EQ(content.anchoredPosition().x, -150);
+    journal().clear();
     findByName("Strip")->component<ScrollView>().setEnabled(false);
     stage.down(c);
     stage.step();
@@ -161,9 +244,9 @@ TEST_F(Input, ScrollViewDragsItsContentUntilSwitchedOff) {
     stage.step();
     stage.up({c.x + 300, c.y});
     stage.step();
-    EXPECT_FLOAT_EQ(content.anchoredPosition().x, -100);
+    EXPECT_FLOAT_EQ(content.anchoredPosition().x, -150);
     // The strip's own hooks still hear the drag; only the view stopped moving.
-    EXPECT_EQ(calls().size(), 4u);
+    EXPECT_EQ(calls().size(), 2u);
 }
 
 TEST_F(Input, ClippedPartsOfAScrollViewCannotBeHit) {

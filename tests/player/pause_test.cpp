@@ -133,5 +133,31 @@ TEST(PausePanel, OnceTheLevelIsWonBackLeavesAsBefore) {
     EXPECT_FALSE(PausePanel::anyOpen());
 }
 
+TEST(PausePanel, TheCornerControlPausesMidDemonstrationAndLeavesOnlyOnceWon) {
+    GameStage g(1);
+    g.runFor(2.5f);  // the demonstration is playing
+    g.tap("Back");
+    EXPECT_TRUE(PausePanel::anyOpen());
+    EXPECT_EQ(g.rt().activeSceneIndex(), 1);
+    ASSERT_NE(findByName("Resume"), nullptr);
+    g.tap("Resume");
+    EXPECT_FALSE(PausePanel::anyOpen());
+    // Its Menu leaves the level.
+    g.tap("Back");
+    g.tap("Menu");
+    g.frame();
+    EXPECT_EQ(g.rt().activeSceneIndex(), 0);
+
+    GameStage won(1);
+    won.runDemonstration();
+    won.playBack();
+    ASSERT_TRUE(won.runUntil([&] { return won.won(); }, 5));
+    // The end panel lies over the corner now; its click (as the back key gives it) leaves.
+    findByName("Back")->component<Button>().press();
+    won.frame();
+    EXPECT_EQ(won.rt().activeSceneIndex(), 0);
+    EXPECT_FALSE(PausePanel::anyOpen());
+}
+
 }  // namespace
 }  // namespace test

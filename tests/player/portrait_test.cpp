@@ -135,8 +135,8 @@ TEST(PortraitLayout, EveryNoteOfAFixedRowLiesOnScreenWhereATapReachesIt) {
         }
 }
 
-// On a portrait screen a fixed row with room to spare grows, so its notes are larger to tap, up to
-// a cap; in landscape it keeps the scene's scale.
+// A fixed row with room to spare grows, so its notes are larger to tap, up to a cap: a larger one
+// on a portrait screen, a smaller one in landscape.
 TEST(PortraitLayout, APortraitFixedRowGrowsIntoTheWidthItHas) {
     auto rowScale = [](int level, Vec2 screen) {
         GameStage g(level, "", 1, screen);
@@ -147,8 +147,11 @@ TEST(PortraitLayout, APortraitFixedRowGrowsIntoTheWidthItHas) {
     };
     for (int level : {1, 20, 40}) {
         SCOPED_TRACE(level);
-        EXPECT_EQ(rowScale(level, {1280, 720}), 1);
-        EXPECT_EQ(rowScale(level, {2560, 1080}), 1);
+        for (Vec2 wide : {Vec2{1280, 720}, Vec2{2560, 1080}}) {
+            const float landscape = rowScale(level, wide);
+            EXPECT_GE(landscape, 1);
+            EXPECT_LE(landscape, 1.4f);
+        }
         const float portrait = rowScale(level, {720, 1280});
         EXPECT_GT(portrait, 1.1f);
         EXPECT_LE(portrait, 1.6f);
@@ -172,6 +175,24 @@ TEST(PortraitLayout, TurningTheScreenInATwoInstrumentLevelStacksTheRowAndLaysItB
     g.frames(2);
     EXPECT_EQ(row->transform().scale.x, wide.scale.x);
     EXPECT_EQ(row->transform().anchoredPosition.x, wide.anchoredPosition.x);
+}
+
+// The lamp row is as wide as its lamps, and its frame with it, however often the screen turns.
+TEST(PortraitLayout, TheLampRowKeepsItsFrameAcrossTurns) {
+    for (int level : {1, 40}) {
+        SCOPED_TRACE(level);
+        GameStage g(level, "", 1, {1280, 720});
+        g.frames(150);  // the lamps have grown
+        SceneObject* lamps = findByName("Lamps");
+        ASSERT_NE(lamps, nullptr);
+        const float width = lamps->size().x;
+        EXPECT_GT(width, 40);
+        for (Vec2 screen : {Vec2{720, 1280}, Vec2{1280, 720}, Vec2{390, 844}, Vec2{844, 390}}) {
+            g.rt().setScreenSize(screen);
+            g.frames(2);
+            EXPECT_EQ(lamps->size().x, width) << sizeName(screen);
+        }
+    }
 }
 
 // The shipped game on a headless stage of a given screen size, from the menu of a new save.

@@ -78,6 +78,7 @@ void expectPointer(const RawInput& input, std::initializer_list<RawPointer> expe
     for (const RawPointer& want : expected) {
         EXPECT_EQ(input.pointer[i].kind, want.kind) << "event " << i;
         EXPECT_EQ(input.pointer[i].pixel, want.pixel) << "event " << i;
+        EXPECT_EQ(input.pointer[i].id, want.id) << "event " << i;
         ++i;
     }
 }
@@ -97,15 +98,48 @@ TEST_F(WindowInputTest, LeftMouseButtonDrivesThePointer) {
     EXPECT_TRUE(running_);
 }
 
-TEST_F(WindowInputTest, FirstFingerDrivesThePointerInPixels) {
+TEST_F(WindowInputTest, EveryFingerIsItsOwnPointerInPixels) {
     finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f);
-    finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f);  // a second finger is not the pointer
+    finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f);  // a second finger while the first holds
     finger(SDL_FINGERMOTION, 8, 0.8f, 0.8f);
     finger(SDL_FINGERMOTION, 7, 0.25f, 0.5f);
+    finger(SDL_FINGERUP, 7, 1.f, 1.f);        // the first lifts; the second still holds
+    finger(SDL_FINGERDOWN, 9, 0.f, 0.f);      // a third takes the first free pointer
+    finger(SDL_FINGERMOTION, 5, 0.1f, 0.1f);  // a finger never seen down is no pointer
     finger(SDL_FINGERUP, 8, 0.8f, 0.8f);
-    finger(SDL_FINGERUP, 7, 1.f, 1.f);
+    finger(SDL_FINGERUP, 9, 0.f, 0.f);
     RawInput input = poll();
-    expectPointer(input, {{Kind::Down, {160, 45}}, {Kind::Move, {80, 90}}, {Kind::Up, {320, 180}}});
+    expectPointer(input, {{Kind::Down, {160, 45}, 0},
+                          {Kind::Down, {288, 162}, 1},
+                          {Kind::Move, {256, 144}, 1},
+                          {Kind::Move, {80, 90}, 0},
+                          {Kind::Up, {320, 180}, 0},
+                          {Kind::Down, {0, 0}, 0},
+                          {Kind::Up, {256, 144}, 1},
+                          {Kind::Up, {0, 0}, 0}});
+}
+
+TEST_F(WindowInputTest, TheMouseIsOnePointerBesideTheFingersAndAnEleventhFingerIsIgnored) {
+    finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f);
+    mouseButton(SDL_MOUSEBUTTONDOWN, 10, 20);
+    mouseButton(SDL_MOUSEBUTTONDOWN, 11, 21);  // a second press of the held button: nothing
+    mouseMotion(30, 40);
+    mouseButton(SDL_MOUSEBUTTONUP, 50, 60);
+    finger(SDL_FINGERUP, 1, 0.5f, 0.5f);
+    expectPointer(poll(), {{Kind::Down, {160, 90}, 0},
+                           {Kind::Down, {10, 20}, 1},
+                           {Kind::Move, {30, 40}, 1},
+                           {Kind::Up, {50, 60}, 1},
+                           {Kind::Up, {160, 90}, 0}});
+    for (int f = 0; f < kMaxPointers + 1; ++f) finger(SDL_FINGERDOWN, 100 + f, 0.5f, 0.5f);
+    RawInput input = poll();
+    ASSERT_EQ(input.pointer.size(), static_cast<size_t>(kMaxPointers));
+    EXPECT_EQ(input.pointer.back().id, kMaxPointers - 1);
+    SDL_Event lost{};
+    lost.type = SDL_WINDOWEVENT;
+    lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&lost);  // every finger held is released
+    EXPECT_EQ(poll().pointer.size(), static_cast<size_t>(kMaxPointers));
 }
 
 TEST_F(WindowInputTest, ATapIsNotDoubledBySdlsMirroredEvents) {

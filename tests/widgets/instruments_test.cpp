@@ -199,7 +199,10 @@ TEST(ShippedFlute, ItsSlidersFillUnderTheFingerOnAScaledCanvas) {
     Stage& st = level.stage();
     SliderModded& slider = *findAllOf<SliderModded>().at(0);
     Rect r = canvasRect(st, slider.object());
-    EXPECT_NEAR(r.w, 150, 1e-3);
+    // 150 units long, times the scale the row took to fill its room.
+    const SceneObject* row = findByName("FixedRow");
+    ASSERT_NE(row, nullptr);
+    EXPECT_NEAR(r.w, 150 * row->transform().scale.x, 1e-3);
     st.down({r.x + 3, r.y + r.h / 2});
     st.step();
     st.move({r.x + r.w / 2, r.y + r.h / 2});

@@ -218,6 +218,28 @@ TEST(Finger, AVerticalSliderFillsFromTheBottomUp) {
     EXPECT_EQ(colours(s), fill(5, 5));
 }
 
+TEST(Finger, ASliderFollowsTheFingerThatPressedItNotAnEarlierOne) {
+    WidgetStage w(holderScene("Horizontal", 1, 4, false));
+    Stage& st = w.stage();
+    st.step();
+    SliderModded& s = requireOneOf<SliderModded>();
+    Rect r = canvasRect(st, s.object());
+    const float y = r.y + r.h / 2;
+    st.down({r.x + r.w + 400, y + 300}, 0);  // a finger held elsewhere, beyond the slider's end
+    st.step();
+    st.down({r.x + r.w * 0.1f, y}, 1);
+    st.step(2);
+    EXPECT_EQ(colours(s), fill(1, 5));
+    st.up({r.x + r.w + 400, y + 300}, 0);  // the other finger lifting does not let go of it
+    st.move({r.x + r.w / 2, y}, 1);
+    st.step();
+    EXPECT_TRUE(s._dragging);
+    EXPECT_EQ(colours(s), fill(3, 5));
+    st.up({r.x + r.w / 2, y}, 1);
+    st.step();
+    EXPECT_FALSE(s._dragging);
+}
+
 TEST(Finger, APressAndReleaseInOneFrameChangesNothing) {
     WidgetStage w(holderScene("Horizontal", 1, 4, false));
     Stage& st = w.stage();

@@ -70,6 +70,24 @@ TEST_F(PressTint, TwoPressesWithoutAReleaseMoveTwiceEachAHundredthOfWhatIsLeft) 
     EXPECT_EQ(colour(), kWhite);
 }
 
+TEST_F(PressTint, TwoFingersOnOneKeyTintItTwiceAndEitherReleaseRestoresIt) {
+    Stage& st = w.stage();
+    st.down(st.centreOf(key()), 0);
+    st.down(st.centreOf(key()), 1);
+    st.step();
+    const float once = 1 + (0.5f - 1) * 0.01f;
+    const float twice = once + (0.5f - once) * 0.01f;
+    expectColour(colour(), {twice, twice, twice, twice});
+    EXPECT_EQ(notes, 2);
+    st.up(st.centreOf(key()), 1);
+    st.step();
+    EXPECT_EQ(colour(), kWhite);
+    st.up(st.centreOf(key()), 0);
+    st.step();
+    EXPECT_EQ(colour(), kWhite);
+    EXPECT_EQ(lines.size(), 2u);
+}
+
 TEST_F(PressTint, TheDemonstrationsPressLeavesNoTintBehind) {
     PointerInput::sendPointerDown(key());
     PointerInput::sendSubmit(key());

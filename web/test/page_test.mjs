@@ -317,6 +317,155 @@ describe('the page on a phone', () => {
   });
 });
 
+// Several fingers at once, through the browser's own touch events: each point of touchPoints is a
+// finger, all landing in one event, in the order given.
+async function touchChord(page, cdp, points) {
+  const touchPoints = [];
+  for (const [i, point] of points.entries()) touchPoints.push({ ...(await toPage(page, point)), id: i });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints });
+  await page.waitForTimeout(120);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+const withCall = (ui, call) => ui.find((c) => c.interactable && (c.calls || []).includes(call));
+
+describe('fingers, pause and back on a 3x phone in portrait', () => {
+  let server, browser, page, cdp;
+
+  before(async () => {
+    server = await serve(webDir);
+    browser = await openPhone({ deviceScaleFactor: 3, viewport: { width: 390, height: 844 } });
+    page = browser.context.pages()[0] || await browser.context.newPage();
+    await browser.context.addInitScript(soundProbe);
+    cdp = await browser.context.newCDPSession(page);
+  });
+
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  test('two fingers landing together in a level count both notes', async () => {
+    await page.goto(server.url + 'index.html?--seed=1&--scene=1&--level=3');
+    await waitFor(page, 'the demonstration to end',
+                  () => window.echoband.state()?.level?.phase === 'play', undefined, 30000);
+    const pad = (await state(page)).level.pads[0];
+    assert.equal(pad.taps.length, 2, 'level 3 asks for two notes');
+    await touchChord(page, cdp, pad.taps);
+    await waitFor(page, 'both notes to count and win the level',
+                  () => window.echoband.state().level.phase === 'won', undefined, 5000);
+  });
+
+  test("the level's corner control and the browser's back pause mid-level; the page stays", async () => {
+    await page.goto(server.url + 'index.html?--seed=1&--scene=1&--level=5');
+    await gameFrame(page, 30);  // the demonstration is on its way
+    await page.evaluate(() => { window.__samePage = true; });
+    const paused = (want) => want === window.echoband.state().ui.some(
+      (c) => c.interactable && (c.calls || []).includes('PausePanel.Resume'));
+    const corner = withCall((await state(page)).ui, 'PausePanel.OpenOrLeave');
+    assert.ok(corner, 'the level has its corner control');
+    await tapCanvas(page, centre(corner));
+    await waitFor(page, 'the pause panel', paused, true, 5000);
+    const t0 = (await state(page)).time;
+    await page.waitForTimeout(300);
+    assert.equal((await state(page)).time, t0, 'the level stands still behind the panel');
+    assert.equal((await state(page)).level.phase, 'demonstration');
+    await tapCanvas(page, centre(withCall((await state(page)).ui, 'PausePanel.Resume')));
+    await waitFor(page, 'the panel to close', paused, false, 5000);
+
+    await page.goBack({ timeout: 5000 }).catch(() => {});
+    await waitFor(page, 'the back gesture to pause', paused, true, 5000);
+    assert.equal(await page.evaluate(() => window.__samePage), true, 'the page is still there');
+    assert.equal((await state(page)).scene, 1, 'still in the level');
+    await page.goBack({ timeout: 5000 }).catch(() => {});
+    await waitFor(page, 'back again to resume', paused, false, 5000);
+    assert.equal(await page.evaluate(() => window.__samePage), true, 'and the page stays');
+    await page.screenshot({ path: join(shots, 'back-portrait.png') });
+  });
+
+  // Each control at least 44 CSS px both ways, each text 12 px tall, level 1's notes 32 px wide,
+  // upright and turned; and the page lays the canvas out as the desktop program does at that size.
+  test('controls, notes and texts are sized for a finger at 390x844 and 844x390', async () => {
+    const part = /\/(Note[0-9]+|Gadgets|Blib)(\/|$)|\/(FixedRow|Row|Row2|ContentOut)\//;
+    for (const view of [{ width: 390, height: 844 }, { width: 844, height: 390 }]) {
+      await page.setViewportSize(view);
+      for (const [name, query] of [['menu', ''], ['level 1', '&--scene=1&--level=1'],
+                                   ['free play', '&--scene=NoGame&--instruments=0']]) {
+        await page.goto(server.url + `index.html?--seed=1${query}`);
+        await gameFrame(page, name === 'menu' ? 150 : 20);  // past the menu's entrance
+        const s = await state(page);
+        const cssPerUnit = await page.evaluate(() => {
+          const m = window.echoband.state().canvasToPixels;
+          const canvas = document.getElementById('canvas');
+          return m.ax * canvas.getBoundingClientRect().width / canvas.width;
+        });
+        const small = [];
+        for (const c of s.ui) {
+          const [w, h] = [c.rect[2] * cssPerUnit, c.rect[3] * cssPerUnit];
+          if (part.test(c.path)) {
+            if (/\/Note[0-9]+$/.test(c.path) && name === 'level 1' && w < 32)
+              small.push(`${c.path} ${w.toFixed(1)} wide`);
+            continue;
+          }
+          if (c.interactable && (w < 44 || h < 44))
+            small.push(`${c.path} ${w.toFixed(1)}x${h.toFixed(1)}`);
+          if (c.text && c.fontSize * cssPerUnit < 12)
+            small.push(`${c.path} text ${(c.fontSize * cssPerUnit).toFixed(1)}`);
+        }
+        const full = await page.evaluate(() => {
+          const b = document.getElementById('fullscreen');
+          if (getComputedStyle(b).display === 'none') return null;
+          const r = b.getBoundingClientRect();
+          return [r.width, r.height];
+        });
+        if (full && (full[0] < 44 || full[1] < 44)) small.push(`the page's full-screen control ${full}`);
+        assert.deepEqual(small, [], `${name} at ${view.width}x${view.height}`);
+        if (name !== 'menu') continue;
+        // The desktop program at the same size in pixels lays the menu out the same way.
+        const data = mkdtempSync(join(tmpdir(), 'echoband-size-'));
+        try {
+          execFileSync(binary, ['--no-draw', '--seed', '1', '--frames', '150', '--size',
+                                `${view.width}x${view.height}`, '--data-dir', data, '--dump-ui',
+                                join(data, 'ui.json')], { stdio: 'pipe' });
+          const native = JSON.parse(readFileSync(join(data, 'ui.json')));
+          const onPage = new Map(s.ui.map((c) => [c.path, c.rect]));
+          // The level tiles of the page grow in and breathe, in time with each clock, and a
+          // browser tab has no Quit: left out.
+          const compared = native.filter((c) => c.interactable && !/\/Levels\/Page\//.test(c.path) &&
+                                                 !native.some((t) => t.text === 'Quit' &&
+                                                                     t.path.startsWith(c.path + '/')));
+          assert.ok(compared.length >= 4, 'the menu has its controls');
+          for (const c of compared) {
+            const r = onPage.get(c.path);
+            assert.ok(r, `${c.path} is on the page too`);
+            for (let i = 0; i < 4; i++)
+              assert.ok(Math.abs(r[i] - c.rect[i]) * cssPerUnit < 1,
+                        `${c.path}: ${r} on the page, ${c.rect} native`);
+          }
+        } finally {
+          rmSync(data, { recursive: true, force: true });
+        }
+      }
+    }
+    await page.setViewportSize({ width: 390, height: 844 });
+  });
+
+  test('a two-finger chord in free play sounds both notes', async () => {
+    await page.goto(server.url + 'index.html?--scene=NoGame&--instruments=0');
+    await gameFrame(page, 20);
+    const ui = (await state(page)).ui;
+    const key = (k) => ui.find((c) => new RegExp(`/Note${k}$`).test(c.path));
+    assert.ok(key(0) && key(4), 'free play shows its keys');
+    const starts = await page.evaluate(() => window.__sound.starts);
+    await touchChord(page, cdp, [centre(key(0)), centre(key(4))]);
+    await waitFor(page, 'two notes', (n) => window.__sound.starts >= n + 2, starts, 5000);
+    const rates = await page.evaluate((n) => window.__sound.rates.slice(n), starts);
+    assert.equal(rates.length, 2, `one note a finger: ${rates}`);
+    assert.ok(Math.abs(rates[0] - 1) < 1e-3 && Math.abs(rates[1] - 2 ** (4 / 12)) < 1e-3,
+              `key 0 then key 4: ${rates}`);
+  });
+});
+
 test('an autoplayed run saves the same sav.sav bytes as the desktop program', async () => {
   const data = mkdtempSync(join(tmpdir(), 'echoband-native-'));
   try {

@@ -16,6 +16,8 @@ struct FrameLoop {
     // The index of the scene on screen, so the page can keep its own controls off the game's
     // (browser only).
     std::function<int()> scene;
+    // The browser's back button or gesture: the game takes it as the back key (browser only).
+    std::function<void()> back;
 };
 
 // Runs frame() until it returns false, then finish(). On the desktop this returns finish()'s

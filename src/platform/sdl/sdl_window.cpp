@@ -138,8 +138,29 @@ Vec2 SdlWindow::touchToPixels(float x, float y) const {
 }
 
 void SdlWindow::push(RawInput& input, RawPointer pointer) {
-    lastPixel_ = pointer.pixel;
+    slots_[pointer.id].lastPixel = pointer.pixel;
     input.pointer.push_back(pointer);
+}
+
+int SdlWindow::slotOf(std::int64_t finger) const {
+    for (int i = 0; i < kMaxPointers; ++i)
+        if (slots_[i].used && !slots_[i].mouse && slots_[i].finger == finger) return i;
+    return -1;
+}
+
+int SdlWindow::freeSlot() const {
+    for (int i = 0; i < kMaxPointers; ++i)
+        if (!slots_[i].used) return i;
+    return -1;
+}
+
+void SdlWindow::releaseAll(RawInput& input) {
+    for (int i = 0; i < kMaxPointers; ++i)
+        if (slots_[i].used) {
+            slots_[i].used = false;
+            input.pointer.push_back({RawPointer::Kind::Up, slots_[i].lastPixel, i});
+        }
+    mouseSlot_ = -1;
 }
 
 bool SdlWindow::pollEvents(RawInput& input) {
@@ -185,12 +206,8 @@ bool SdlWindow::pollEvents(RawInput& input) {
                         break;
                 }
                 // A release that happens while another window has focus never arrives; end the
-                // press here so the engine is not left holding it.
-                if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST &&
-                    (mouseDown_ || fingerDown_)) {
-                    mouseDown_ = fingerDown_ = false;
-                    input.pointer.push_back({Kind::Up, lastPixel_});
-                }
+                // presses here so the engine is not left holding them.
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseAll(input);
                 break;
             case SDL_KEYDOWN:
                 if (event.key.repeat) break;
@@ -203,54 +220,72 @@ bool SdlWindow::pollEvents(RawInput& input) {
 
             // SDL mirrors touches as mouse events and may mirror the mouse as touches; the mirrors
             // are skipped so that one tap is one press.
-            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONDOWN: {
                 if (event.button.which == SDL_TOUCH_MOUSEID ||
-                    event.button.button != SDL_BUTTON_LEFT)
+                    event.button.button != SDL_BUTTON_LEFT || mouseSlot_ >= 0)
                     break;
-                if (fingerDown_) break;  // a finger already holds the pointer
-                mouseDown_ = true;
-                push(input, {Kind::Down, windowToPixels(static_cast<float>(event.button.x),
-                                                        static_cast<float>(event.button.y))});
+                const int slot = freeSlot();
+                if (slot < 0) break;  // ten fingers hold every pointer
+                slots_[slot] = {true, true, 0, {}};
+                mouseSlot_ = slot;
+                push(input, {Kind::Down,
+                             windowToPixels(static_cast<float>(event.button.x),
+                                            static_cast<float>(event.button.y)),
+                             slot});
                 break;
+            }
             case SDL_MOUSEMOTION:
                 if (event.motion.which == SDL_TOUCH_MOUSEID) break;
-                if (!mouseDown_) {
+                if (mouseSlot_ < 0) {
                     input.hover = windowToPixels(static_cast<float>(event.motion.x),
                                                  static_cast<float>(event.motion.y));
                     input.hoverLeft = false;
                     break;
                 }
-                push(input, {Kind::Move, windowToPixels(static_cast<float>(event.motion.x),
-                                                        static_cast<float>(event.motion.y))});
+                push(input, {Kind::Move,
+                             windowToPixels(static_cast<float>(event.motion.x),
+                                            static_cast<float>(event.motion.y)),
+                             mouseSlot_});
                 break;
-            case SDL_MOUSEBUTTONUP:
+            case SDL_MOUSEBUTTONUP: {
                 if (event.button.which == SDL_TOUCH_MOUSEID ||
-                    event.button.button != SDL_BUTTON_LEFT || !mouseDown_)
+                    event.button.button != SDL_BUTTON_LEFT || mouseSlot_ < 0)
                     break;
-                mouseDown_ = false;
-                push(input, {Kind::Up, windowToPixels(static_cast<float>(event.button.x),
-                                                      static_cast<float>(event.button.y))});
+                const int slot = mouseSlot_;
+                slots_[slot].used = false;
+                mouseSlot_ = -1;
+                push(input, {Kind::Up,
+                             windowToPixels(static_cast<float>(event.button.x),
+                                            static_cast<float>(event.button.y)),
+                             slot});
                 break;
+            }
 
-            case SDL_FINGERDOWN:
-                if (event.tfinger.touchId == SDL_MOUSE_TOUCHID || fingerDown_ || mouseDown_) break;
-                fingerDown_ = true;
-                finger_ = event.tfinger.fingerId;
-                push(input, {Kind::Down, touchToPixels(event.tfinger.x, event.tfinger.y)});
+            // Every finger is its own pointer, in the lowest slot free when it lands.
+            case SDL_FINGERDOWN: {
+                if (event.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+                if (slotOf(event.tfinger.fingerId) >= 0) break;  // already down: a repeat
+                const int slot = freeSlot();
+                if (slot < 0) break;
+                slots_[slot] = {true, false, event.tfinger.fingerId, {}};
+                push(input, {Kind::Down, touchToPixels(event.tfinger.x, event.tfinger.y), slot});
                 break;
-            case SDL_FINGERMOTION:
-                if (event.tfinger.touchId == SDL_MOUSE_TOUCHID || !fingerDown_ ||
-                    event.tfinger.fingerId != finger_)
-                    break;
-                push(input, {Kind::Move, touchToPixels(event.tfinger.x, event.tfinger.y)});
+            }
+            case SDL_FINGERMOTION: {
+                if (event.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+                const int slot = slotOf(event.tfinger.fingerId);
+                if (slot < 0) break;
+                push(input, {Kind::Move, touchToPixels(event.tfinger.x, event.tfinger.y), slot});
                 break;
-            case SDL_FINGERUP:
-                if (event.tfinger.touchId == SDL_MOUSE_TOUCHID || !fingerDown_ ||
-                    event.tfinger.fingerId != finger_)
-                    break;
-                fingerDown_ = false;
-                push(input, {Kind::Up, touchToPixels(event.tfinger.x, event.tfinger.y)});
+            }
+            case SDL_FINGERUP: {
+                if (event.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+                const int slot = slotOf(event.tfinger.fingerId);
+                if (slot < 0) break;
+                slots_[slot].used = false;
+                push(input, {Kind::Up, touchToPixels(event.tfinger.x, event.tfinger.y), slot});
                 break;
+            }
             default:
                 break;
         }

@@ -55,6 +55,10 @@ private:
     Vec2 windowToPixels(float x, float y) const;  // window coordinates (points) to pixels
     Vec2 touchToPixels(float x, float y) const;   // normalised touch coordinates to pixels
     void push(RawInput& input, RawPointer pointer);
+    // The pointer slot of a finger that is down, or -1; and the lowest free slot, or -1.
+    int slotOf(std::int64_t finger) const;
+    int freeSlot() const;
+    void releaseAll(RawInput& input);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
@@ -65,10 +69,15 @@ private:
     bool quit_ = false;
     bool focused_ = true;  // until the window manager says otherwise
     bool minimised_ = false;
-    bool mouseDown_ = false;
-    bool fingerDown_ = false;
-    std::int64_t finger_ = 0;  // the finger that drives the pointer while fingerDown_
-    Vec2 lastPixel_;           // where the pointer was last reported
+    // Each finger down, and the left mouse button, holds one pointer slot until it goes up.
+    struct Slot {
+        bool used = false;
+        bool mouse = false;
+        std::int64_t finger = 0;
+        Vec2 lastPixel;  // where the pointer was last reported
+    };
+    Slot slots_[kMaxPointers];
+    int mouseSlot_ = -1;  // the mouse's slot while its button is down
 };
 
 }  // namespace platform

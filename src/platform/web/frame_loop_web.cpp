@@ -90,4 +90,9 @@ EMSCRIPTEN_KEEPALIVE void echoband_set_hidden(int hidden) {
     using namespace platform;
     if (running && running->hidden) running->hidden(hidden != 0);
 }
+
+EMSCRIPTEN_KEEPALIVE void echoband_back() {
+    using namespace platform;
+    if (running && running->back) running->back();
+}
 }

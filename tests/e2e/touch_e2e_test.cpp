@@ -1,0 +1,187 @@
+// Several fingers at once, through --script, in the real program: chords count and sound.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "e2e/e2e_support.h"
+#include "progress/save_file.h"
+#include "support/wav_analysis.h"
+
+namespace {
+
+using e2e::Outcome;
+using e2e::run;
+using e2e::TempDir;
+
+// The note buttons of a dump by their number, "…/NoteK" under the given row.
+std::map<int, e2e::Control> notesOf(const std::vector<e2e::Control>& dump, const std::string& row) {
+    std::map<int, e2e::Control> out;
+    const std::regex note(row + "/[^/]+/Note([0-9]+)$");
+    for (const auto& c : dump) {
+        std::smatch m;
+        if (std::regex_search(c.path, m, note)) out[std::stoi(m[1])] = c;
+    }
+    return out;
+}
+
+TEST(TouchEndToEnd, TwoFingersLandingTogetherInALevelCountBothNotesAndWin) {
+    TempDir dir;
+    // The bot shows level 3's phrase for seed 1; the dump shows where its notes are.
+    const std::string dump = dir.path + "/ui.json";
+    Outcome r = run("--no-draw --autoplay --scene 1 --level 3 --seed 1 --frames 60 --data-dir " +
+                    dir.path + "/bot --dump-ui " + dump);
+    ASSERT_EQ(r.status, 0) << r.output;
+    r = run("--no-draw --autoplay --scene 1 --level 3 --seed 1 --frames 300 --data-dir " +
+            dir.path + "/bot");
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_search(r.output, m, std::regex("level 3 pad 0 phrase ([0-9]+) ([0-9]+)")))
+        << r.output;
+    const int first = std::stoi(m[1]), second = std::stoi(m[2]);
+    auto notes = notesOf(e2e::readUiDump(dump), "FixedRow");
+    ASSERT_TRUE(notes.count(first) && notes.count(second)) << notes.size() << " notes";
+
+    // After the demonstration two fingers land in one frame, the first note's first; they lift
+    // together.
+    const std::string script = dir.path + "/chord.script";
+    std::ofstream(script) << "5.0 down 3 " << notes[first].centre() << "\n"
+                          << "5.0 down 1 " << notes[second].centre() << "\n"
+                          << "5.3 up 3 " << notes[first].centre() << "\n"
+                          << "5.3 up 1 " << notes[second].centre() << "\n";
+    r = run("--no-draw --scene 1 --level 3 --seed 1 --frames 420 --data-dir " + dir.path +
+            "/play --script " + script);
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto save = Assets::Scripts::Utils::loadSaveFile(dir.path + "/play/sav.sav");
+    ASSERT_EQ(save.outcome, Assets::Scripts::Utils::LoadOutcome::Loaded) << save.error;
+    auto stars = save.progress.LevelsStars.items();
+    ASSERT_FALSE(stars.empty());
+    EXPECT_GE(stars.back(), 1) << "the level was not won with a rank";
+}
+
+TEST(TouchEndToEnd, InFreePlayAHeldFingerSlidesOnAfterAnotherFingerTappedAndLifted) {
+    TempDir dir;
+    const std::string dump = dir.path + "/ui.json";
+    Outcome r = run("--no-draw --scene NoGame --instruments 0 --frames 30 --data-dir " + dir.path +
+                    " --dump-ui " + dump);
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto keys = notesOf(e2e::readUiDump(dump), "ContentOut");
+    ASSERT_GE(keys.size(), 11u);
+    // Finger 0 holds key 0; finger 1 taps key 5 and lifts; finger 0, still down, slides to key 10.
+    const std::string script = dir.path + "/hold.script";
+    std::ofstream(script) << "0.5 down 0 " << keys[0].centre() << "\n"
+                          << "1.0 tap 1 " << keys[5].centre() << "\n"
+                          << "1.5 move 0 " << keys[10].centre() << "\n"
+                          << "2.0 up 0 " << keys[10].centre() << "\n";
+    const std::string wav = dir.path + "/hold.wav";
+    r = run("--headless --scene NoGame --instruments 0 --frames 130 --data-dir " + dir.path +
+            " --script " + script + " --record " + wav);
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto sound = test_support::readSound(wav);
+    auto f0 = test_support::fundamental(sound, 0.55, 0.15, 60, 3000);
+    auto f5 = test_support::fundamental(sound, 1.05, 0.15, 60, 3000);
+    auto f10 = test_support::fundamental(sound, 1.55, 0.15, 60, 3000);
+    ASSERT_TRUE(f0 && f5 && f10) << "a note did not sound";
+    EXPECT_NEAR(12 * std::log2(*f5 / *f0), 5, 0.3);
+    EXPECT_NEAR(12 * std::log2(*f10 / *f0), 10, 0.3);
+}
+
+TEST(TouchEndToEnd, AScriptsPointerIsAWholeNumberFromZeroToNine) {
+    TempDir dir;
+    for (const std::string line : {"1 down 10 5 5", "1 up -1 5 5", "1 tap 1.5 5 5", "1 hover 2 5 5",
+                                   "1 back 3", "1 move 1 2 3 4"}) {
+        const std::string script = dir.path + "/bad.script";
+        std::ofstream(script) << line << "\n";
+        Outcome r = run("--no-draw --frames 1 --data-dir " + dir.path + " --script " + script);
+        EXPECT_EQ(r.status, 2) << line;
+        EXPECT_THAT(r.output, ::testing::HasSubstr("line 1: expected")) << line;
+    }
+    const std::string good = dir.path + "/good.script";
+    std::ofstream(good) << "0.1 down 9 5 5\n0.1 move 9 6 6\n0.2 up 9 6 6\n0.3 tap 5 5\n";
+    EXPECT_EQ(run("--no-draw --frames 30 --data-dir " + dir.path + " --script " + good).status, 0);
+}
+
+// A phone's screen in CSS pixels: the canvas fits its shorter side with 1080 units, so one unit
+// is that side / 1080 pixels at any density.
+struct PhoneScreen {
+    int w, h;
+    std::string size() const { return std::to_string(w) + "x" + std::to_string(h); }
+    float pxPerUnit() const { return static_cast<float>(std::min(w, h)) / 1080.f; }
+};
+
+// Parts of an instrument (its keys, lamp switch, gadgets and name, in a row or in the picker's
+// preview) are measured apart.
+bool instrumentPart(const std::string& path) {
+    static const std::regex part(
+        "/(Note[0-9]+|Gadgets|Blib)(/|$)|/(FixedRow|Row|Row2|ContentOut)/");
+    return std::regex_search(path, part);
+}
+
+// Every control a finger must hit is at least 44 CSS px both ways and every text at least 12 px
+// tall, in the menu, the picker, a level, its pause and end panels and free play, upright and
+// turned; the notes of a level whose row fits are at least 32 px wide.
+TEST(TouchEndToEnd, ControlsAndTextsAreSizedForFingersOnAPhoneUprightAndTurned) {
+    TempDir dir;
+    for (const PhoneScreen phone : {PhoneScreen{390, 844}, PhoneScreen{844, 390}}) {
+        const float k = phone.pxPerUnit();
+        auto dump = [&](const std::string& args, const std::string& script = "") {
+            const std::string file = dir.path + "/ui.json", run_ = dir.path + "/run";
+            std::filesystem::remove_all(run_);
+            std::string cmd = "--no-draw --seed 1 --size " + phone.size() + " --data-dir " + run_ +
+                              " --dump-ui " + file + " " + args;
+            if (!script.empty()) {
+                std::ofstream(dir.path + "/walk.script") << script;
+                cmd += " --script " + dir.path + "/walk.script";
+            }
+            Outcome r = run(cmd);
+            EXPECT_EQ(r.status, 0) << r.output;
+            return e2e::readUiDump(file);
+        };
+        auto tapOn = [](const std::vector<e2e::Control>& ui, const std::string& call, double at) {
+            auto c = e2e::findControl(ui, call);
+            EXPECT_TRUE(c) << call;
+            return c ? std::to_string(at) + " tap " + c->centre() + "\n" : std::string();
+        };
+        const auto menu = dump("--frames 30");
+        const auto level = dump("--scene 1 --level 1 --frames 30");
+        const std::string toPicker = tapOn(menu, "MenuDialogs.OpenPicker", 0.3);
+        const std::vector<std::pair<std::string, std::vector<e2e::Control>>> screens = {
+            {"menu", menu},
+            {"picker", dump("--frames 90", toPicker)},
+            {"level 1", level},
+            {"level 40", dump("--scene 1 --level 40 --frames 30")},
+            {"pause",
+             dump("--scene 1 --level 1 --frames 60", tapOn(level, "PausePanel.OpenOrLeave", 0.5))},
+            {"end", dump("--scene 1 --level 1 --autoplay --frames 400")},
+            {"free play", dump("--scene NoGame --instruments 0 --frames 30")}};
+        for (const auto& [name, ui] : screens) {
+            SCOPED_TRACE(phone.size() + " " + name);
+            EXPECT_GT(ui.size(), 2u);
+            for (const e2e::Control& c : ui) {
+                const float w = c.rect[2] * k, h = c.rect[3] * k;
+                const bool note = c.path.find("/Note") != std::string::npos;
+                if (instrumentPart(c.path)) {
+                    if (note && name == "level 1") {
+                        EXPECT_GE(w, 32) << c.path;
+                    }
+                    continue;
+                }
+                if (c.interactable) {
+                    EXPECT_GE(w, 44) << c.path;
+                    EXPECT_GE(h, 44) << c.path;
+                }
+                if (!c.text.empty()) {
+                    EXPECT_GE(c.fontSize * k, 12) << c.path << " \"" << c.text;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
