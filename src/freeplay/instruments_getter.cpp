@@ -36,10 +36,7 @@ void placeAt(SceneObject& obj, Vec2 world) {
 }  // namespace
 
 long long InstrumentsGetter::LedTotal() const {
-    long long total = 0;
-    if (Availables)
-        for (int32_t rank : *Availables) total += rank;
-    return total;
+    return Availables ? Utils::LedTotal(*Availables) : 0;
 }
 
 void InstrumentsGetter::onStart() {
@@ -196,6 +193,11 @@ void InstrumentsGetter::SetCounter() {
             });
         } else {
             SetLastImage(block, q + 1);
+            // A capped row has no next slot to earn: its block shows no number of leds.
+            if (slots < q + 1) {
+                block.child("Text").component<Text>().text.clear();
+                block.child("Led").setActive(false);
+            }
         }
     }
     _cntrSet = true;

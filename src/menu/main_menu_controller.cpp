@@ -1,5 +1,6 @@
 #include "menu/main_menu_controller.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "freeplay/instruments_getter.h"
@@ -25,10 +26,14 @@ void MainMenuController::onStart() {
     _playerProgress =
         std::make_shared<PlayerProgress>((*GlobalSaveLoad::SaveLoad).LoadPlayerProgress());
 
-    long long total = 0;
-    for (int32_t rank : _playerProgress->LevelsStars) total += rank;
+    const Utils::IntList& ranks = _playerProgress->LevelsStars;
+    const auto outside = std::count_if(ranks.begin(), ranks.end(),
+                                       [](int32_t r) { return r != Utils::CountedRank(r); });
+    if (outside > 0)
+        log("menu: the save holds " + std::to_string(outside) +
+            " ranks outside 0 to 3; they count as the nearest of 0 and 3");
     if (SceneObject* leds = findByName("LevelsLeds"))
-        leds->component<Text>().text = std::to_string(total);
+        ShowLedTotal(*leds, Utils::LedTotal(ranks));
     else
         throw MissingPart("no object \"LevelsLeds\" in the scene");
 
@@ -47,6 +52,18 @@ void MainMenuController::onStart() {
         picker->Availables =
             std::shared_ptr<const Utils::IntList>(_playerProgress, &_playerProgress->LevelsStars);
     SetPage();
+}
+
+void MainMenuController::ShowLedTotal(SceneObject& box, long long total) {
+    Text& text = box.component<Text>();
+    text.text = std::to_string(total);
+    // A damaged save's many levels can add up to more digits than the box was drawn for.
+    const float room = box.size().x;
+    for (int tries = 0; tries < 8 && room > 0 && text.fontSize > 1; ++tries) {
+        const float wide = text.preferredSize().x;
+        if (wide <= room) break;
+        text.fontSize *= 0.98f * room / wide;
+    }
 }
 
 void MainMenuController::SetPage() {
@@ -111,8 +128,10 @@ void MainMenuController::LoadLevel(int i) {
 }
 
 int MainMenuController::NextLevel(const Utils::IntList& stars) {
-    int n = stars.Count();
-    if (n > 0 && stars[n - 1] == 0) --n;
+    // A first run's record holds a lone 0 before anything is won; a later 0 is a level won
+    // with no led.
+    const int n = stars.Count();
+    if (n == 1 && stars[0] == 0) return 1;
     return n + 1;
 }
 

@@ -56,6 +56,8 @@ public:
 
 private:
     void SetPage();
+    // Writes the led total into its box, set smaller when its digits would not fit.
+    static void ShowLedTotal(platform::SceneObject& box, long long total);
     platform::Sequence GetPage(bool next);
 };
 

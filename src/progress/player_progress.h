@@ -53,4 +53,16 @@ PlayerProgress firstRunProgress();
 // The record a reset writes: no entries, so only level 1 is open.
 PlayerProgress resetProgress();
 
+// A stored rank as it counts toward the led total: a damaged save's ranks outside 0 to 3 count
+// as the nearest of them, while the file keeps what it holds.
+inline int32_t CountedRank(int32_t rank) {
+    return rank < 0 ? 0 : rank > 3 ? 3 : rank;
+}
+// The led total of a ranks list, in 64 bits.
+inline long long LedTotal(const IntList& ranks) {
+    long long total = 0;
+    for (int32_t rank : ranks) total += CountedRank(rank);
+    return total;
+}
+
 }  // namespace Assets::Scripts::Utils

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <numeric>
 
@@ -114,8 +115,10 @@ TEST_F(Picker, AnySlotCountFitsTheCardAndAHugeTotalBuildsOnlyWhatTheCardShows) {
     for (const Case& c :
          {Case{{3, 2}, 1, false, " 55"}, Case{std::vector<int32_t>(240, 3), 13, false, " 60"},
           Case{std::vector<int32_t>(1000, 3), 51, false, " 60"},
-          Case{std::vector<int32_t>(20000, 3), 1001, true, " 60"},
-          Case{huge, 3579139412LL, true, " 20"}}) {
+          // Once the row is capped there is no next slot to earn, so its block shows no number.
+          Case{std::vector<int32_t>(20000, 3), 1001, true, ""},
+          // A damaged save's ranks count as 0 to 3.
+          Case{huge, 6, false, " 60"}}) {
         fresh().loadJson(pickerScene());
         InstrumentsGetter& g = picker();
         auto ranks = std::make_shared<Utils>();
@@ -125,7 +128,9 @@ TEST_F(Picker, AnySlotCountFitsTheCardAndAHugeTotalBuildsOnlyWhatTheCardShows) {
         logLines.clear();
         g.Appear();
         stage().runFor(0.5f);
-        const long long total = std::accumulate(c.ranks.begin(), c.ranks.end(), 0LL);
+        const long long total = std::accumulate(
+            c.ranks.begin(), c.ranks.end(), 0LL,
+            [](long long sum, int32_t r) { return sum + std::clamp(r, 0, 3); });
         SCOPED_TRACE(std::to_string(total) + " leds");
         EXPECT_EQ(g.LedTotal(), total);
         const int blocks = row().childCount();
@@ -159,6 +164,23 @@ TEST_F(Picker, AnySlotCountFitsTheCardAndAHugeTotalBuildsOnlyWhatTheCardShows) {
             seen.push_back(r);
         }
     }
+}
+
+TEST_F(Picker, ANegativeRankFromADamagedSaveLocksNothing) {
+    fresh().loadJson(pickerScene());
+    InstrumentsGetter& g = picker();
+    auto ranks = std::make_shared<Utils>();
+    ranks->Add(-100);
+    g.Availables = ranks;
+    stage().step();
+    EXPECT_EQ(g.LedTotal(), 0);
+    EXPECT_FALSE(lock().activeSelf());
+    g.Appear();
+    ASSERT_EQ(row().childCount(), 2);
+    EXPECT_EQ(block(1).child("Text").component<Text>().text, " 60");
+    add(0);
+    EXPECT_EQ(g.Instruments, std::vector<int>{0});
+    EXPECT_FALSE(popup()->activeSelf());
 }
 
 TEST_F(Picker, ALockedInstrumentShowsItsLabelAndRefusesWithThePopup) {

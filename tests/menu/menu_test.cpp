@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <numeric>
@@ -138,9 +139,18 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"ThreeAndTwo", {3, 2}, true, -1, "5", 1, "32nxxxxxxxxxxxxx"},
         PageCase{"StoredPageOneWithTwentyEntries", std::vector<int32_t>(20, 1), true, 1, "20", 17,
                  "1111nxxxxxxxxxxx"},
-        PageCase{"AnEntryAboveTheLedCountLightsThemAll", {7}, true, -1, "7", 1, "3nxxxxxxxxxxxxxx"},
+        PageCase{"AnEntryAboveTheLedCountLightsThemAll", {7}, true, -1, "3", 1, "3nxxxxxxxxxxxxxx"},
         PageCase{
-            "APageBeyondTheLastOpenLevelIsAllLocked", {2}, true, 3, "2", 49, "xxxxxxxxxxxxxxxx"}),
+            "APageBeyondTheLastOpenLevelIsAllLocked", {2}, true, 3, "2", 49, "xxxxxxxxxxxxxxxx"},
+        // A damaged save's ranks count as 0 to 3 in the total (the 7 above counts as 3).
+        PageCase{"ANegativeRankCountsAsNone", {-100}, true, -1, "0", 1, "0nxxxxxxxxxxxxxx"},
+        PageCase{"HugeAndNegativeRanksCountAsThreeAndNone",
+                 {2147483647, 2147483647, -5},
+                 true,
+                 -1,
+                 "6",
+                 1,
+                 "330nxxxxxxxxxxxx"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(Menu, ColoursRunFromGreenToRedAndCyclerPhasesRepeatEveryFiveButtons) {
@@ -274,7 +284,9 @@ TEST_F(Menu, PlayOpensTheFirstLevelNotWonYet) {
     struct {
         std::vector<int32_t> stars;
         int level;
-    } cases[] = {{{0}, 1}, {{}, 1}, {{3, 2}, 3}, {{3, 0, 2, 0}, 4}};
+    } cases[] = {{{0}, 1},       {{}, 1},    {{3, 2}, 3}, {{3, 0, 2, 0}, 5},
+                 // A level won with no led is won: only a first run's lone 0 means nothing won.
+                 {{3, 0}, 3},    {{0, 0}, 3}};
     for (auto& c : cases) {
         IntList list;
         for (int32_t s : c.stars) list.Add(s);
@@ -285,6 +297,33 @@ TEST_F(Menu, PlayOpensTheFirstLevelNotWonYet) {
     stage->step();
     EXPECT_EQ(preferences().getInt("LevelNumber", 0), 3);
     EXPECT_EQ(stage->runtime().activeSceneIndex(), 1);
+}
+
+TEST_F(Menu, RanksOutsideZeroToThreeAreLoggedOnceAndTheSaveKeepsThem) {
+    std::vector<int32_t> stars{-100, 2, 2147483647, -5};
+    open(&stars, -1, Json(), true);
+    EXPECT_EQ(ledTotal(), "5");
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.find("outside 0 to 3") != std::string::npos;
+                            }),
+              1)
+        << ::testing::PrintToString(lines);
+    // The picker counts them the same way, so the always-open first instrument stays open.
+    EXPECT_EQ(requireOneOf<InstrumentsGetter>().LedTotal(), 5);
+    EXPECT_EQ(std::vector<int32_t>(menu()._playerProgress->LevelsStars.begin(),
+                                   menu()._playerProgress->LevelsStars.end()),
+              stars);
+}
+
+TEST_F(Menu, ALedTotalTooWideForItsBoxIsSetSmallerToFit) {
+    // Only a damaged save holds this many levels; its total must still sit inside its box.
+    std::vector<int32_t> stars(40000, 3);
+    open(&stars, -1, Json(), true);
+    Text& total = findByName("LevelsLeds")->component<Text>();
+    EXPECT_EQ(total.text, "120000");
+    EXPECT_LE(total.preferredSize().x, findByName("LevelsLeds")->size().x);
+    EXPECT_GT(total.fontSize, 10);
 }
 
 TEST_F(Menu, TheBackKeyAsksBeforeQuittingAndClosesTheQuestionAgain) {
