@@ -23,9 +23,10 @@ Options:
                             (default: $ECHOBAND_DATA_DIR, else $XDG_DATA_HOME/echoband,
                             else ~/.local/share/echoband)
   --scene 0|1|NoGame        start in the menu (0), the level (1) or free play (NoGame)
-  --level L                 the level to play when starting in the level scene
+  --level L                 the level to play when starting in the level scene (1 or more;
+                            a level above 999 plays level 999)
   --instruments I,J,...     with --scene NoGame: open free play with these instrument ids,
-                            as the menu's picker does (ids count from 0)
+                            as the menu's picker does (ids count from 0; at most 64 ids)
   --headless                no window and no sound card (offscreen video)
   --frames N                run N frames at a fixed 1/60 s, then quit
   --seed S                  seed of the random verse (a whole number)
@@ -38,18 +39,19 @@ Options:
                             T hover X Y (the mouse with no button down), or T back (Escape)
   --autoplay                a bot plays every phrase after each demonstration and goes on
   --no-draw                 no window and no drawing: run the game logic at full speed
-                            (with --frames, --autoplay, --script; implies --headless)
+                            (needs --frames; with --autoplay, --script; implies --headless)
   --stats                   at the end, print the start's steps and their times, frames per
                             second, the sound device and its period, and the time from each
                             press to the sound it starts
-  --size WxH                window size in pixels (default 1280x720)
+  --size WxH                window size in pixels, 160x90 to 16384x16384 (default 1280x720)
   --assets DIR              use the scenes, templates and art in DIR (for tests)
   --print-save FILE         print the progress record in FILE as JSON and exit
   --dump-ui FILE.json       after the last frame, write every active object with a button
                             or a text (path, rectangle in canvas units, text, click calls)
   --ads none|stand-in       the ad network: none (the default: no ads are shown) or a stand-in
                             that draws test ads, for tests and demonstrations
-  --ad-load SECONDS|fail    the stand-in's loads complete after SECONDS (default 1) or fail
+  --ad-load SECONDS|fail    with --ads stand-in: its loads complete after SECONDS (0 to 3600,
+                            default 1) or fail
   --fullscreen              start in full screen (F11 switches; the choice is remembered)
   -h, --help                this text
   --version                 the program's version
@@ -93,6 +95,7 @@ bool number(const char* s, T& out) {
 
 std::optional<Options> parseCommandLine(int argc, char** argv, std::string* error) {
     Options o;
+    bool adLoadGiven = false;
     auto fail = [&](const std::string& msg) -> std::optional<Options> {
         *error = msg;
         return std::nullopt;
@@ -161,6 +164,7 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
             const char* v = value("");
             int l = 0;
             if (!v || !number(v, l)) return fail("--level needs a whole number");
+            if (l < 1) return fail("--level takes a level number from 1, not " + std::to_string(l));
             o.level = l;
         } else if (a == "--instruments") {
             const char* v = value("");
@@ -173,6 +177,9 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
                     v = nullptr;
                     break;
                 }
+                if (o.instruments.size() == kMostInstruments)
+                    return fail("--instruments takes at most " + std::to_string(kMostInstruments) +
+                                " ids");
                 o.instruments.push_back(id);
                 at = comma + 1;
             }
@@ -206,6 +213,7 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
         } else if (a == "--ad-load") {
             const char* v = value("");
             std::string s = v ? v : "";
+            adLoadGiven = true;
             float seconds = 0;
             if (s == "fail")
                 o.adLoadFail = true;
@@ -220,7 +228,9 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
             int w = 0, h = 0;
             if (x == std::string::npos || !number(s.substr(0, x).c_str(), w) ||
                 !number(s.substr(x + 1).c_str(), h) || w < 160 || h < 90 || w > 16384 || h > 16384)
-                return fail("--size takes WIDTHxHEIGHT in pixels, e.g. 1280x720");
+                return fail(
+                    "--size takes WIDTHxHEIGHT in pixels, from 160x90 to 16384x16384, e.g. "
+                    "1280x720");
             o.width = w;
             o.height = h;
         } else {
@@ -231,6 +241,10 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
         return fail("--instruments goes with --scene NoGame");
     if (o.noDraw && (!o.screenshot.empty() || o.screenshotEvery > 0))
         return fail("--no-draw draws nothing to take a screenshot of");
+    // A run that draws nothing has no window to close and no display to pace it.
+    if (o.noDraw && !o.frames && !o.help && !o.version && o.printSave.empty())
+        return fail("--no-draw needs --frames N: nothing else ends a run that draws nothing");
+    if (adLoadGiven && o.ads != "stand-in") return fail("--ad-load goes with --ads stand-in");
     return o;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The program's options. A wrong option gets a clear message and exit status 2.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ struct Options {
     bool help = false;
     bool version = false;
 };
+
+// The most instrument ids --instruments takes: far more than the picker's slots, and a row the
+// free-play builder sizes without a care.
+inline constexpr size_t kMostInstruments = 64;
 
 // Parses argv; on a wrong option returns nullopt and sets *error.
 std::optional<Options> parseCommandLine(int argc, char** argv, std::string* error);

@@ -20,6 +20,7 @@
 #include "app/run_stats.h"
 #include "app/ui_dump.h"
 #include "freeplay/getter_non_game.h"
+#include "freeplay/non_game_level_builder.h"
 #include "platform/app_pause.h"
 #include "platform/log.h"
 #include "platform/sdl/frame_loop.h"
@@ -43,6 +44,33 @@ constexpr const char* kFullScreenKey = "FullScreen";
 int fail(const std::string& msg, int code) {
     std::cerr << "echoband: " << msg << "\n";
     return code;
+}
+
+// The free-play builder among a scene's objects, or null.
+const Assets::Scripts::InGameMechanics::NonGameLevelBuilder* findBuilder(const SceneObject& o) {
+    if (auto* b = o.tryComponent<Assets::Scripts::InGameMechanics::NonGameLevelBuilder>()) return b;
+    for (auto& child : o.children())
+        if (auto* b = findBuilder(*child)) return b;
+    return nullptr;
+}
+
+// Why free play would have nothing to play with these ids, or empty when one of them names a
+// template (the others are left out with a log line, as the builder does).
+std::string unknownInstruments(const std::vector<std::unique_ptr<SceneObject>>& scene,
+                               const std::vector<int>& ids) {
+    size_t templates = 0;
+    for (auto& root : scene)
+        if (auto* b = findBuilder(*root)) {
+            templates = b->Prefabs.size();
+            break;
+        }
+    std::string names;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i] >= 0 && static_cast<size_t>(ids[i]) < templates) return "";
+        names += (i == 0 ? "" : i + 1 == ids.size() ? " or " : ", ") + std::to_string(ids[i]);
+    }
+    return "no instrument has the id " + names + " (the ids are 0 to " +
+           std::to_string(static_cast<long long>(templates) - 1) + ")";
 }
 
 // Turns the script's actions that are due by the end of this frame into window-pixel events.
@@ -206,6 +234,10 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     stats.startStep("scene files checked, alongside", checkMs);
     if (!opt.noDraw && !g->window_) return failed("cannot open the window: " + error, 1);
     if (!brokenData.empty()) return failed("broken game data: " + brokenData, 1);
+    if (!opt.instruments.empty()) {
+        const std::string unknown = unknownInstruments(startObjects, opt.instruments);
+        if (!unknown.empty()) return failed("--instruments: " + unknown, 2);
+    }
     RenderBackend& renderer = g->renderer();
     // Full screen is remembered between runs, whether chosen with --fullscreen or with F11.
     g->fullScreen_ = rt.preferences().getInt(kFullScreenKey, 0) != 0;

@@ -26,7 +26,7 @@ std::string shortest(float v) {
 
 }  // namespace
 
-std::string NonGameLevelBuilder::WidthLine(int W, float R) {
+std::string NonGameLevelBuilder::WidthLine(long long W, float R) {
     return std::to_string(W) + "  " + shortest(R) + " => " + shortest(static_cast<float>(W) / R);
 }
 
@@ -38,7 +38,7 @@ void NonGameLevelBuilder::Initialize() {
     // Every copy exists before any is attached. An id without a template is left out with a log
     // line, so one bad id does not cost the player the rest of the row.
     _instruments.clear();
-    int W = 0;
+    long long W = 0;  // in 64 bits: a long list of wide templates must not wrap round
     for (int id : InstrumentsWanted) {
         if (id < 0 || id >= static_cast<int>(Prefabs.size()) || !Prefabs[id]) {
             log("free play: no instrument template " + std::to_string(id) + " (there are " +
@@ -48,7 +48,7 @@ void NonGameLevelBuilder::Initialize() {
         const int j = static_cast<int>(_instruments.size());
         SceneObject& copy = Runtime::current().instantiate(*Prefabs[id]);
         _instruments.emplace_back(&copy);
-        W += static_cast<int>(copy.size().x) + 10 * j;
+        W += static_cast<long long>(copy.size().x) + 10LL * j;
     }
     const int n = static_cast<int>(_instruments.size());
 

@@ -17,7 +17,7 @@ public:
 
     std::vector<platform::Ref<platform::SceneObject>> _instruments;
     platform::Ref<platform::SceneObject> _contenter;
-    int _rowWidth = 0;       // W of the build; 0 before it
+    long long _rowWidth = 0;  // W of the build; 0 before it
     float _canvasWidth = 0;  // the canvas width the row was last scaled for
     float _sceneScale = 1;   // the container's scale before the build
 
@@ -30,7 +30,7 @@ public:
     void MainMenu();
 
     // The build's debug line: W, two blanks, R, " => " and W / R.
-    static std::string WidthLine(int W, float R);
+    static std::string WidthLine(long long W, float R);
 
     static void describe(auto& d) {
         d.name("NonGameLevelBuilder");

@@ -17,10 +17,11 @@ struct Outcome {
 };
 
 // Runs the program with the offscreen video driver and no sound card; env holds more
-// VAR=value settings for it.
-inline Outcome run(const std::string& args, const std::string& env = "") {
-    std::string cmd = "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null " + env + " " +
-                      ECHOBAND_BINARY + " " + args + " 2>&1";
+// VAR=value settings for it; binary is another program of the build to run instead.
+inline Outcome run(const std::string& args, const std::string& env = "",
+                   const std::string& binary = ECHOBAND_BINARY) {
+    std::string cmd =
+        "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null " + env + " " + binary + " " + args + " 2>&1";
     Outcome r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;

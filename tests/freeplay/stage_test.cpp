@@ -92,6 +92,8 @@ TEST_F(FreePlayStage, RowWidthWithItsStepTermPicksAndScalesTheContainer) {
         {1000, {990, 0}, "ContentOut", "1000  1000 => 1", "ContentOut", 1},
         // Above 1.651 the second container holds the row and is not scaled.
         {1000, {1000, 652}, "ContentOut", "1662  1000 => 1.662", "Wide", 1},
+        // A sum past the range of an int is still a wide row.
+        {1000, {2e9f, 2e9f}, "ContentOut", "4000000010  1000 => 4000000", "Wide", 1},
     };
     for (const Case& c : cases) {
         std::vector<Json> pads;

@@ -93,6 +93,12 @@ TEST(FreePlayEndToEnd, ASlideOverEveryKeyOfThreeInstrumentsSoundsEachAnOctaveApa
     }
 }
 
+std::string longList(int ids) {
+    std::string list = "0";
+    for (int i = 1; i < ids; ++i) list += ",0";
+    return list;
+}
+
 TEST(FreePlayEndToEnd, InstrumentIdsOnTheCommandLineAreCheckedAndBadIdsAreLeftOut) {
     struct Case {
         std::string args, message;
@@ -100,7 +106,13 @@ TEST(FreePlayEndToEnd, InstrumentIdsOnTheCommandLineAreCheckedAndBadIdsAreLeftOu
     for (const Case& c : {Case{"--scene NoGame --instruments 2,x", "--instruments takes"},
                           Case{"--scene NoGame --instruments", "--instruments takes"},
                           Case{"--scene NoGame --instruments 1,,2", "--instruments takes"},
-                          Case{"--instruments 1", "--instruments goes with --scene NoGame"}}) {
+                          Case{"--instruments 1", "--instruments goes with --scene NoGame"},
+                          // More than the row holds, and far more than an int's width sum.
+                          Case{"--scene NoGame --instruments " + longList(65), "at most 64 ids"},
+                          Case{"--scene NoGame --instruments " + longList(21000), "at most 64 ids"},
+                          // No id names a template: there would be nothing to play.
+                          Case{"--no-draw --frames 2 --scene NoGame --instruments 8,40",
+                               "no instrument has the id 8 or 40"}}) {
         e2e::Outcome r = e2e::run(c.args);
         EXPECT_EQ(r.status, 2) << c.args;
         EXPECT_THAT(r.output, ::testing::HasSubstr(c.message)) << c.args;

@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "e2e/e2e_support.h"
+#include "progress/save_file.h"
 #include "support/wav_analysis.h"
 
 namespace {
@@ -95,11 +96,52 @@ TEST(PlayerEndToEnd, CommandLineConventions) {
     for (Wrong w : {Wrong{"--headless=yes", "--headless takes no value"},
                     Wrong{"--frames=", "--frames needs a positive whole number"},
                     Wrong{"--scene=2", "--scene takes 0, 1 or NoGame"},
-                    Wrong{"--bogus=1", "unknown option \"--bogus=1\""}}) {
+                    Wrong{"--bogus=1", "unknown option \"--bogus=1\""},
+                    // Levels count from 1: 0 and below are refused rather than played as 1.
+                    Wrong{"--level 0", "--level takes a level number from 1"},
+                    Wrong{"--level=-3", "--level takes a level number from 1"},
+                    // The stand-in's load time means nothing to the other networks.
+                    Wrong{"--ad-load 2", "--ad-load goes with --ads stand-in"},
+                    Wrong{"--ads none --ad-load fail", "--ad-load goes with --ads stand-in"},
+                    Wrong{"--size 100x50", "from 160x90 to 16384x16384"}}) {
         Outcome r = run(w.args);
         EXPECT_EQ(r.status, 2) << w.args;
         EXPECT_NE(r.output.find(w.message), std::string::npos) << w.args << ": " << r.output;
     }
+}
+
+TEST(PlayerEndToEnd, TheHelpTextStatesTheLimitsTheOptionsCheck) {
+    Outcome h = run("--help");
+    for (const char* limit : {"1 or more", "160x90 to 16384x16384", "at most 64 ids",
+                              "needs --frames", "with --ads stand-in"})
+        EXPECT_NE(h.output.find(limit), std::string::npos) << limit;
+    // Without a frame count nothing would end a run that draws nothing (bounded here, so the
+    // fault shows as a failure rather than a hang).
+    TempDir dir;
+    Outcome endless = run("--no-draw --autoplay --data-dir " + dir.path, "",
+                          std::string("timeout 30 ") + ECHOBAND_BINARY);
+    EXPECT_EQ(endless.status, 2);
+    EXPECT_NE(endless.output.find("--no-draw needs --frames"), std::string::npos)
+        << endless.output;
+    // The stand-in's load time is taken with the stand-in.
+    Outcome ok = run("--no-draw --frames 2 --ads stand-in --ad-load 2 --data-dir " + dir.path);
+    EXPECT_EQ(ok.status, 0) << ok.output;
+}
+
+TEST(PlayerEndToEnd, MakesaveMakesItsFolderAndAnswersHelp) {
+    Outcome help = run("--help", "", MAKESAVE_BINARY);
+    EXPECT_EQ(help.status, 0) << help.output;
+    EXPECT_NE(help.output.find("makesave LEDS FILE.sav"), std::string::npos) << help.output;
+    Outcome wrong = run("x y", "", MAKESAVE_BINARY);
+    EXPECT_EQ(wrong.status, 2) << wrong.output;
+
+    TempDir dir;
+    const std::string file = dir.path + "/new/folder/sav.sav";
+    Outcome made = run("10 " + file, "", MAKESAVE_BINARY);
+    ASSERT_EQ(made.status, 0) << made.output;
+    auto save = Assets::Scripts::Utils::loadSaveFile(file);
+    ASSERT_EQ(save.outcome, Assets::Scripts::Utils::LoadOutcome::Loaded) << save.error;
+    EXPECT_EQ(save.progress.LevelsStars.items(), (std::vector<int32_t>{3, 3, 3, 1}));
 }
 
 TEST(PlayerEndToEnd, OptionEqualsValueRunsAsOptionSpaceValue) {
