@@ -47,8 +47,15 @@ void InstrumentsGetter::onStart() {
     _instrumentsPrefabs.clear();
     for (auto& child : object().children())
         if (child->tryComponent<GroupFade>()) _instrumentsPrefabs.emplace_back(child.get());
-    for (auto& t : _instrumentsPrefabs) t->component<GroupFade>().alpha = 0;
     ShowInstrument();
+}
+
+// Opacity shows the template; input goes with it, so a hidden template's widgets, stacked over
+// the shown one, take no touches.
+static void ShowTemplate(SceneObject& t, bool shown) {
+    GroupFade& fade = t.component<GroupFade>();
+    fade.alpha = shown ? 1.f : 0.f;
+    fade.interactable = fade.catchesInput = shown;
 }
 
 SceneObject& InstrumentsGetter::ShownTemplate() const {
@@ -59,9 +66,9 @@ SceneObject& InstrumentsGetter::ShownTemplate() const {
 }
 
 void InstrumentsGetter::ShowInstrument() {
-    for (auto& t : _instrumentsPrefabs) t->component<GroupFade>().alpha = 0;
+    for (auto& t : _instrumentsPrefabs) ShowTemplate(*t, false);
     SceneObject& shown = ShownTemplate();
-    shown.component<GroupFade>().alpha = 1;
+    ShowTemplate(shown, true);
     const long long needed = static_cast<long long>(_curInstrument) * InstrumentsMultiplier;
     _locked = LedTotal() < needed;
     SceneObject& lock = *_lock;
@@ -119,6 +126,7 @@ Sequence InstrumentsGetter::AddCurrentInstrument() {
     _cntr = slot + 1;
     const Vec2 size = made.size();
     const float s = 0.9f * std::min(kBlockSize.x / size.x, kBlockSize.y / size.y);
+    _arriving.push_back({copy, block, s});
     float timer = 0;
     do {
         SceneObject* c = copy.get();
@@ -131,6 +139,7 @@ Sequence InstrumentsGetter::AddCurrentInstrument() {
         placeAt(*c, lerp(from, b->worldPosition().xy(), timer));
         co_await nextFrame();
     } while (timer < 1);
+    std::erase_if(_arriving, [&](const Flight& f) { return f.copy == copy; });
 }
 
 void InstrumentsGetter::RemoveInstrument(int id) {
@@ -144,6 +153,7 @@ Sequence InstrumentsGetter::DestroyChild(int id) {
     Ref<SceneObject> leaving = _counter->childAt(id)->childAt(0);
     const Vec2 p0 = leaving->worldPosition().xy();
     leaving->setParent(_counter->parent(), true);
+    _leaving.push_back(leaving);
     float timer = 0;
     if (id >= 0 && id < static_cast<int>(Instruments.size()))
         Instruments[static_cast<size_t>(id)] = -1;
@@ -151,6 +161,7 @@ Sequence InstrumentsGetter::DestroyChild(int id) {
         SceneObject* c = leaving.get();
         if (!c) co_return;
         if (timer >= 1) {
+            std::erase(_leaving, leaving);
             Runtime::current().destroy(*c);
             co_return;
         }
@@ -273,12 +284,28 @@ void InstrumentsGetter::SetLastImage(SceneObject& block, long long i) {
 void InstrumentsGetter::Appear() {
     if (!_cntrSet) SetCounter();
     stopAllSequences();
+    EndFlights();
     startSequence(ChangeAppearance(true));
 }
 
 void InstrumentsGetter::DisAppear() {
     stopAllSequences();
+    EndFlights();
     startSequence(ChangeAppearance(false));
+}
+
+void InstrumentsGetter::EndFlights() {
+    for (const Flight& f : _arriving) {
+        SceneObject* c = f.copy.get();
+        SceneObject* b = f.block.get();
+        if (!c || !b || c->parent() != b) continue;  // replaced since: it is leaving
+        c->setLocalScale({f.scale, f.scale, f.scale});
+        placeAt(*c, b->worldPosition().xy());
+    }
+    _arriving.clear();
+    for (const Ref<SceneObject>& leaving : _leaving)
+        if (SceneObject* c = leaving.get()) Runtime::current().destroy(*c);
+    _leaving.clear();
 }
 
 Sequence InstrumentsGetter::ChangeAppearance(bool b) {

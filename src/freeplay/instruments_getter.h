@@ -33,6 +33,14 @@ public:
     // Set once the instruments are handed to a loader: the list has lost its empty slots, so the
     // slots no longer match it and adds and removals stop.
     bool _handedOver = false;
+    // Copies flying into their slots and copies rising out of them: a fade stops the flights,
+    // and these are ended with it, so the slot row always shows what it holds.
+    struct Flight {
+        platform::Ref<platform::SceneObject> copy, block;
+        float scale = 1;
+    };
+    std::vector<Flight> _arriving;
+    std::vector<platform::Ref<platform::SceneObject>> _leaving;
 
     void onStart() override;
     // Lays the slot row out again when its rectangle changed (the screen turned).
@@ -54,6 +62,8 @@ public:
 private:
     platform::SceneObject& ShownTemplate() const;
     void ShowInstrument();
+    // Puts every arriving copy on its slot at its full scale and removes every leaving one.
+    void EndFlights();
     void SetCounter();
     void SetLastImage(platform::SceneObject& block, long long i);
     // Places the blocks in rows that fit the Cntr rectangle, as large as they fit.
@@ -82,6 +92,8 @@ public:
         ECHO_STATE(d, _cntr);
         ECHO_STATE(d, _handedOver);
         ECHO_STATE(d, _slotArea);
+        ECHO_STATE(d, _arriving);
+        ECHO_STATE(d, _leaving);
         ECHO_OPERATION(d, Right);
         ECHO_OPERATION(d, Left);
         ECHO_OPERATION(d, AddInstrument);

@@ -85,16 +85,38 @@ float groupAlpha(const SceneObject& obj) {
     return a;
 }
 
+void GroupFade::afterFrame() {
+    if (alpha != seen_) {
+        heading_ = alpha < seen_ ? -1 : 1;
+        seen_ = alpha;
+    } else if (alpha <= 0 || alpha >= 1) {
+        heading_ = 0;
+    }
+}
+
+// Whether a group takes input as it is now: a fading group as where it is going.
+static bool groupCatches(const GroupFade& g) {
+    if (g.fadingOut()) return false;
+    if (g.fadingIn()) return g.catchesInput || !g.interactable;
+    return g.catchesInput;
+}
+
+static bool groupInteractable(const GroupFade& g) {
+    if (g.fadingOut()) return false;
+    if (g.fadingIn()) return true;
+    return g.interactable;
+}
+
 bool groupAllowsInput(const SceneObject& obj) {
     for (const SceneObject* o = &obj; o; o = o->parent())
-        if (auto* g = o->tryComponent<GroupFade>(); g && g->enabled() && !g->catchesInput)
+        if (auto* g = o->tryComponent<GroupFade>(); g && g->enabled() && !groupCatches(*g))
             return false;
     return true;
 }
 
 static bool groupsInteractable(const SceneObject& obj) {
     for (const SceneObject* o = &obj; o; o = o->parent())
-        if (auto* g = o->tryComponent<GroupFade>(); g && g->enabled() && !g->interactable)
+        if (auto* g = o->tryComponent<GroupFade>(); g && g->enabled() && !groupInteractable(*g))
             return false;
     return true;
 }

@@ -102,18 +102,34 @@ private:
 };
 
 // Multiplies opacity down the tree; when it does not catch input, touches pass through it.
+// While its opacity moves, input follows where it is going rather than the flags it keeps until
+// the fade ends: a group fading out takes no taps, and one fading in that is switched off (a
+// hidden panel on its way in) takes the taps meant for it.
 class GroupFade final : public Component {
 public:
     float alpha = 1;
     bool interactable = true;
     bool catchesInput = true;
 
+    bool fadingOut() const { return heading_ < 0; }
+    bool fadingIn() const { return heading_ > 0; }
+
+    void onStart() override { seen_ = alpha; }
+    // Notes which way the opacity moved this frame; a fade held still half-way keeps its way.
+    void afterFrame() override;
+
     static void describe(auto& d) {
         d.name("GroupFade");
         ECHO_FIELD(d, alpha);
         ECHO_FIELD(d, interactable);
         ECHO_FIELD(d, catchesInput);
+        ECHO_STATE(d, seen_);
+        ECHO_STATE(d, heading_);
     }
+
+private:
+    float seen_ = 1;   // the opacity at the end of the last frame
+    int heading_ = 0;  // -1 fading out, 1 fading in, 0 still at either end
 };
 
 // Clips its children to its own rectangle (a scroll view's viewport).

@@ -306,22 +306,75 @@ TEST_F(Picker, PagingWhileACopyFliesMovesWhereItsFlightStarts) {
     EXPECT_NEAR(copy.worldPosition().x, to.x, 1e-3);
 }
 
-TEST_F(Picker, AppearStopsAFlightWhereItIsAndTheCopyStaysInItsSlot) {
-    InstrumentsGetter& g = open(0);
+TEST_F(Picker, AFadeStartedMidFlightEndsTheFlightSoTheSlotShowsWhatItHolds) {
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close ? "closed mid-flight" : "opened again mid-flight");
+        InstrumentsGetter& g = open(0);
+        g.Appear();
+        stage().runFor(0.5f);
+        g.AddInstrument();
+        stage().step(9);  // about 0.15 s into the flight
+        SceneObject& copy = *block(0).childAt(0);
+        const Vec2 size = copy.size();
+        const float s = 0.9f * std::min(60 / size.x, 35 / size.y);
+        if (close)
+            g.DisAppear();
+        else
+            g.Appear();
+        // The copy sits on its slot at its full scale at once, and stays there.
+        for (int check = 0; check < 2; ++check) {
+            EXPECT_NEAR(copy.worldPosition().x, block(0).worldPosition().x, 1e-3);
+            EXPECT_NEAR(copy.worldPosition().y, block(0).worldPosition().y, 1e-3);
+            EXPECT_FLOAT_EQ(copy.localScale().x, s);
+            EXPECT_EQ(copy.parent(), &block(0));
+            stage().runFor(1);
+        }
+        EXPECT_THAT(g.Instruments, ElementsAre(0));
+    }
+}
+
+TEST_F(Picker, AFadeStartedMidRemovalTakesTheLeavingCopyAway) {
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close ? "closed mid-removal" : "opened again mid-removal");
+        InstrumentsGetter& g = open(0);
+        g.Appear();
+        stage().runFor(0.5f);
+        add(0);
+        const size_t children = g.object().children().size();
+        g.RemoveInstrument(0);
+        stage().step(6);  // 0.1 s into the removal
+        ASSERT_EQ(g.object().children().size(), children + 1);  // the copy rises over the row
+        if (close) {
+            g.DisAppear();
+            stage().runFor(0.5f);
+            g.Appear();
+        } else {
+            g.Appear();
+        }
+        stage().runFor(0.5f);
+        EXPECT_EQ(g.object().children().size(), children);
+        EXPECT_EQ(block(0).childCount(), 0);
+        EXPECT_THAT(g.Instruments, ElementsAre(-1));
+        // The slot takes a new copy as usual.
+        add(0);
+        EXPECT_EQ(heldBy(0), block(0).childAt(0)->name());
+        EXPECT_THAT(g.Instruments, ElementsAre(0));
+    }
+}
+
+TEST_F(Picker, OnlyTheShownTemplateTakesTouches) {
+    InstrumentsGetter& g = open(200);
     g.Appear();
     stage().runFor(0.5f);
-    g.AddInstrument();
-    stage().step(10);
-    SceneObject& copy = *block(0).childAt(0);
-    const Vec3 at = copy.worldPosition();
-    const Vec3 scale = copy.localScale();
-    g.Appear();
-    stage().runFor(1);
-    EXPECT_EQ(copy.worldPosition().x, at.x);
-    EXPECT_EQ(copy.worldPosition().y, at.y);
-    EXPECT_EQ(copy.localScale().x, scale.x);
-    EXPECT_EQ(copy.parent(), &block(0));
-    EXPECT_THAT(g.Instruments, ElementsAre(0));
+    for (int shown : {0, 2}) {
+        while (g._curInstrument < shown) g.Right();
+        stage().step(2);
+        for (size_t k = 0; k < g._instrumentsPrefabs.size(); ++k) {
+            SceneObject& t = *g._instrumentsPrefabs[k];
+            const bool expected = static_cast<int>(k) == shown;
+            EXPECT_EQ(groupAllowsInput(t), expected) << "template " << k << ", shown " << shown;
+        }
+    }
 }
 
 TEST_F(Picker, FadesTakeAThirdOfASecondAndSwitchInputAtTheEnd) {

@@ -192,8 +192,8 @@ TEST(GameFlow, TheMenuSumsRanksAnotherWriterMadeWithoutOverflow) {
     ASSERT_TRUE(writeSaveFile(stage.dataDir() + "/sav.sav", p, nullptr));
     stage.loadScene(0);
     stage.step(2);
-    EXPECT_EQ(findByName("LevelsLeds")->component<Text>().text,
-              std::to_string(3 + 2 * static_cast<int64_t>(INT_MAX)));
+    // Each rank counts as at most 3, the most a level earns.
+    EXPECT_EQ(findByName("LevelsLeds")->component<Text>().text, "9");
     // An entry far above 3 shows the three leds of a best rank, no more.
     SceneObject& level2 = *findByName("Page")->childAt(1);
     ASSERT_GE(level2.childCount(), 4);

@@ -11,6 +11,7 @@
 #include "app/back_key.h"
 #include "app/game.h"
 #include "freeplay/canvas_helper.h"
+#include "freeplay/getter_non_game.h"
 #include "freeplay/instruments_getter.h"
 #include "menu/main_menu_controller.h"
 #include "menu/menu_dialogs.h"
@@ -408,6 +409,43 @@ TEST_F(Menu, ResettingAsksFirstThenClearsTheLiveStoresRecordAndReloadsTheMenu) {
     EXPECT_EQ(handlers(1), 0);
     EXPECT_EQ(GlobalSaveLoad::SaveLoad->LoadPlayerProgress().LevelsStars.Count(), 0);
     EXPECT_FALSE(shown("ResetQuestion"));
+}
+
+TEST_F(Menu, TapsDuringThePickersFadesGoToWhatTheyAreHeadingFor) {
+    std::vector<int32_t> stars{3};
+    open(&stars, -1, Json(), true);
+    InstrumentsGetter& picker = requireOneOf<InstrumentsGetter>();
+    SceneObject& pickerObject = picker.object();
+    auto tapOn = [&](const char* name) {
+        stage->tap(stage->centreOf(pickerObject.child(name)));
+        stage->step();
+    };
+    // Fading in, about 60 % visible: the picker's Play answers, not the menu's beneath.
+    stage->tap(stage->centreOf(*findByName("FreePlay")));
+    stage->runFor(0.2f);
+    ASSERT_GT(pickerObject.component<GroupFade>().alpha, 0.3f);
+    ASSERT_LT(pickerObject.component<GroupFade>().alpha, 1.f);
+    preferences().setInt("LevelNumber", 99);
+    tapOn("Play");
+    stage->step(2);
+    EXPECT_EQ(preferences().getInt("LevelNumber", 0), 99);
+    EXPECT_EQ(stage->runtime().activeSceneIndex(), 0);
+    EXPECT_EQ(requireOneOf<CanvasHelper>().Helper->activeSelf(), true);
+    requireOneOf<CanvasHelper>().Helper->setActive(false);
+
+    // Fading out: a tap where its Play was no longer opens free play.
+    stage->runFor(0.5f);
+    tapOn("Add");
+    stage->runFor(1.2f);
+    ASSERT_EQ(picker.Instruments, std::vector<int>{0});
+    tapOn("Back");
+    stage->runFor(0.15f);
+    ASSERT_GT(pickerObject.component<GroupFade>().alpha, 0.f);
+    tapOn("Play");
+    // What lies beneath may take the tap; free play does not open.
+    stage->step(3);
+    EXPECT_EQ(findOneOf<GetterNonGame>(), nullptr);
+    EXPECT_NE(stage->runtime().activeSceneIndex(), 2);
 }
 
 TEST_F(Menu, TheShippedMenuTurnsItsPageWithARealClipAndOpensAtTheStoredPage) {

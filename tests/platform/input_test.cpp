@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/scroll_view.h"
 #include "probe.h"
 
@@ -70,6 +72,71 @@ TEST_F(Input, GroupThatCatchesInputBlocksWhatLiesBehind) {
     stage.tap({250, 150});
     stage.step();
     EXPECT_TRUE(calls().empty());
+}
+
+// A panel with a button of its own over B1, switched off as a hidden panel is, or on.
+struct FadeCase {
+    const char* name;
+    bool onAtStart;      // interactable and catching, as a shown panel is
+    float from, step;    // opacity at the start and its change per frame
+    int frames;          // frames of the fade before the tap
+    const char* clicks;  // what the tap clicks: the panel's own button, B1 beneath, or nothing
+    int hold = 0;        // frames with the opacity held still before the tap
+};
+
+class InputFades : public Input, public ::testing::WithParamInterface<FadeCase> {};
+
+TEST_P(InputFades, AFadingOutPanelTakesNoTapsAndAFadingInOneTakesThoseMeantForIt) {
+    const FadeCase& c = GetParam();
+    load(std::string(R"({"type": "GroupFade", "alpha": )") + std::to_string(c.from) +
+         R"(, "interactable": )" + (c.onAtStart ? "true" : "false") + R"(, "catchesInput": )" +
+         (c.onAtStart ? "true" : "false") + "}");
+    SceneObject& cover = *findByName("Cover");
+    cover.addComponent<Probe>();
+    cover.addComponent<Button>().addClickHandler([] { journal().push_back("ping Cover"); });
+    GroupFade& fade = cover.component<GroupFade>();
+    for (int f = 0; f < c.frames; ++f) {
+        fade.alpha = std::clamp(fade.alpha + c.step, 0.f, 1.f);
+        stage.step();
+    }
+    stage.step(c.hold);
+    journal().clear();
+    stage.tap({250, 150});
+    stage.step();
+    if (*c.clicks)
+        EXPECT_THAT(calls(), ElementsAre(c.clicks));
+    else
+        EXPECT_TRUE(calls().empty());
+    // The flags are the panel's own: a fade does not change them.
+    EXPECT_EQ(fade.interactable, c.onAtStart);
+    EXPECT_EQ(fade.catchesInput, c.onAtStart);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, InputFades,
+    ::testing::Values(
+        FadeCase{"ShownAndStill", true, 1, 0, 3, "ping Cover"},
+        FadeCase{"HiddenAndStill", false, 0, 0, 3, "ping B1"},
+        FadeCase{"FadingOutHalfWay", true, 1, -0.05f, 8, "ping B1"},
+        // A fade-out that reached nothing but is not switched off yet: still nothing to tap.
+        FadeCase{"FadingOutJustAtNothing", true, 1, -0.2f, 5, "ping B1"},
+        FadeCase{"FadingInHalfWay", false, 0, 0.05f, 12, "ping Cover"},
+        // Just full and not switched on yet: the panel still takes what is meant for it.
+        FadeCase{"FadingInJustFull", false, 0, 0.25f, 4, "ping Cover"},
+        // A fade held still half-way (a paused game) keeps its way.
+        FadeCase{"FadingOutHeldHalfWay", true, 1, -0.1f, 5, "ping B1", 30}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(Input, ADecorativeGroupFadingInStillLetsTouchesThrough) {
+    load(R"({"type": "GroupFade", "alpha": 0, "catchesInput": false})");
+    GroupFade& fade = findByName("Cover")->component<GroupFade>();
+    for (int f = 0; f < 5; ++f) {
+        fade.alpha += 0.1f;
+        stage.step();
+    }
+    stage.tap({250, 150});
+    stage.step();
+    EXPECT_THAT(calls(), ElementsAre("ping B1"));
 }
 
 TEST_F(Input, NonInteractableButtonsAndGroupsDoNotClick) {
