@@ -29,6 +29,11 @@ bool AdNetwork::offerBackKey() {
     return c.instance && c.instance->takeBackKey();
 }
 
+bool AdNetwork::anyFullScreenAdShown() {
+    Chosen& c = chosen();
+    return c.instance && c.instance->fullScreenAdShown();
+}
+
 void AdNetwork::addEventHandler(AdKind kind, AdEventHandler handler) {
     handlers_.emplace_back(kind, std::move(handler));
 }

@@ -52,6 +52,10 @@ public:
     virtual bool takeBackKey() { return false; }
     // Offers the back key to the network of the run, if one has been made.
     static bool offerBackKey();
+    // Whether a full-screen ad covers the game now; the game holds while one does.
+    virtual bool fullScreenAdShown() const { return false; }
+    // The same for the network of the run, if one has been made.
+    static bool anyFullScreenAdShown();
 
     int handlerCount(AdKind kind) const;
 

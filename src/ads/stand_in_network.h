@@ -45,6 +45,7 @@ public:
 
     const StandInSettings& settings() const { return settings_; }
     bool interstitialShowing() const { return showing_; }
+    bool fullScreenAdShown() const override { return showing_; }
     // The scene object everything is drawn under (created on first use).
     platform::SceneObject& overlay();
 

@@ -49,6 +49,9 @@ void Autoplay::tap(double at, Vec2 canvas) {
 }
 
 void Autoplay::plan(Runtime& rt, RawInput& input) {
+    if (rt.time() == gameTimeSeen_) heldFor_ += 1.0 / 60;
+    gameTimeSeen_ = rt.time();
+    now_ = rt.time() + heldFor_;
     if (rt.sceneLoads() != sceneSerial_) {
         sceneSerial_ = rt.sceneLoads();
         scene_ = rt.activeSceneIndex();
@@ -56,11 +59,11 @@ void Autoplay::plan(Runtime& rt, RawInput& input) {
             char line[96];
             // The scene's first frame is the next one.
             std::snprintf(line, sizeof line, "autoplay: level %d starts at %.3f s",
-                          PlayVerse::StoredLevel(), rt.time() + 1.0 / 60);
+                          PlayVerse::StoredLevel(), now_ + 1.0 / 60);
             log(line);
         }
         queue_.clear();
-        busyUntil_ = rt.time() + 0.5;
+        busyUntil_ = now_ + 0.5;
         wonLogged_ = false;
     }
     if (SceneObject* close = shownAdClose()) {
@@ -68,24 +71,24 @@ void Autoplay::plan(Runtime& rt, RawInput& input) {
         // while, should a tap be lost to a scene load).
         if (idle(rt)) {
             queue_.clear();
-            tap(rt.time() + kAdLook, centreInCanvas(rt, *close));
-            busyUntil_ = rt.time() + kAdLook + 0.5;
+            tap(now_ + kAdLook, centreInCanvas(rt, *close));
+            busyUntil_ = now_ + kAdLook + 0.5;
             char line[80];
             std::snprintf(line, sizeof line, "autoplay: closes the interstitial at %.3f s",
-                          rt.time() + kAdLook);
+                          now_ + kAdLook);
             log(line);
         }
     } else if (idle(rt)) {
         if (scene_ == 0) {
             if (Button* play = activeButtonNamed("PlayButton"))
-                tap(rt.time() + 0.3, centreInCanvas(rt, play->object()));
-            busyUntil_ = rt.time() + 2;
+                tap(now_ + 0.3, centreInCanvas(rt, play->object()));
+            busyUntil_ = now_ + 2;
         } else if (scene_ == 1) {
             rt.guarded([&] { planLevel(rt); });
         }
     }
     // Hand over what is due by the end of this frame, in window pixels.
-    const double frameEnd = rt.time() + 1.0 / 60 + 1e-6;
+    const double frameEnd = now_ + 1.0 / 60 + 1e-6;
     while (!queue_.empty() && queue_.front().time <= frameEnd) {
         Vec2 w = canvasToWorld(rt, queue_.front().canvas);
         input.pointer.push_back({queue_.front().kind, {w.x, rt.screenSize().y - w.y}});
@@ -108,13 +111,13 @@ void Autoplay::planLevel(Runtime& rt) {
                           PlayVerse::StoredLevel(), verse->_rank, std::max(0.f, timeRank->Ta),
                           timeRank->TimeAllowed);
             log(line);
-            busyUntil_ = rt.time() + 2.5;  // let the win sound and the panel play
+            busyUntil_ = now_ + 2.5;  // let the win sound and the panel play
             return;
         }
         if (SceneObject* next =
                 end->findChild("Buttons") ? end->child("Buttons").findChild("Next") : nullptr)
-            tap(rt.time(), centreInCanvas(rt, *next));
-        busyUntil_ = rt.time() + 2;
+            tap(now_, centreInCanvas(rt, *next));
+        busyUntil_ = now_ + 2;
         return;
     }
     // Wait for the demonstration to end: the drain is running and the pads take touches again.
@@ -131,7 +134,7 @@ void Autoplay::planLevel(Runtime& rt) {
         SceneObject& stripObj = strip->object();
         Vec2 stripCentre = centreInCanvas(rt, stripObj);
         Vec2 padCentre = centreInCanvas(rt, pad.object());
-        double t = rt.time() + 0.2;
+        double t = now_ + 0.2;
         if (strip->_scroll && std::fabs(padCentre.x - stripCentre.x) > 40) {
             // Drag the row by the strip's free band above the pads, so no note is touched.
             Rect sr = stripObj.localRect();

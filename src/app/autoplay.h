@@ -23,9 +23,12 @@ private:
     };
     void tap(double at, platform::Vec2 canvas);
     void planLevel(platform::Runtime& rt);
-    bool idle(const platform::Runtime& rt) const {
-        return queue_.empty() && rt.time() >= busyUntil_;
-    }
+    bool idle(const platform::Runtime&) const { return queue_.empty() && now_ >= busyUntil_; }
+    // The bot's clock: the game's, plus the frames the game held still (an interstitial over
+    // it), so the bot goes on looking and tapping while the game waits.
+    double now_ = 0;
+    double heldFor_ = 0;
+    double gameTimeSeen_ = -1;
     std::deque<Action> queue_;
     double busyUntil_ = 0;
     bool wonLogged_ = false;

@@ -4,6 +4,7 @@
 #include "freeplay/register_freeplay.h"
 #include "level/register_level.h"
 #include "menu/register_menu.h"
+#include "player/pause_panel.h"
 #include "player/register_player.h"
 #include "widgets/register_widgets.h"
 
@@ -22,6 +23,11 @@ void registerGameComponents() {
     Assets::Scripts::Utils::registerWidgetComponents();
     ads::registerAdsComponents();
     registerPlayerComponents();
+}
+
+bool gameHeld() {
+    // An interstitial over a level must not cost the player the demonstration or the allowance.
+    return PausePanel::anyOpen() || ads::AdNetwork::anyFullScreenAdShown();
 }
 
 }  // namespace echoband

@@ -10,5 +10,8 @@ namespace echoband {
 std::vector<platform::SceneEntry> gameScenes();
 // Registers every component type the game's scene files name.
 void registerGameComponents();
+// Whether the game holds still (its clock and sound wait, input still flows): a pause panel is
+// open, or a full-screen ad covers the game.
+bool gameHeld();
 
 }  // namespace echoband

@@ -317,7 +317,7 @@ bool RunningGame::frame() {
         pause_.set(AppPause::kMinimised, window_->minimised());
     }
     pause_.set(AppPause::kHidden, hidden_);
-    pause_.setHeld(echoband::PausePanel::anyOpen());
+    pause_.setHeld(echoband::gameHeld());
     if (!pause_.frame(rt, dt, in)) {
         last_ = std::chrono::steady_clock::now();  // the time away is not a frame
         // A minimised desktop window does not wait for the display; the browser paces itself

@@ -4,6 +4,9 @@
 
 #include "ads/stand_in_network.h"
 #include "ads_fixture.h"
+#include "app/game.h"
+#include "platform/app_pause.h"
+#include "platform/runtime.h"
 #include "platform/ui.h"
 
 namespace test {
@@ -55,6 +58,47 @@ protected:
     std::vector<std::string> events;
     int underClicks = 0;
 };
+
+TEST_F(StandInTest, AShownInterstitialHoldsTheGameUntilItsCloseControlIsTapped) {
+    loadCanvas();
+    auto& n = useStandIn({0.1f, false});
+    n.loadInterstitial();
+    stage->runFor(0.2f);
+    EXPECT_FALSE(echoband::gameHeld());
+    n.showInterstitial();
+    ASSERT_TRUE(n.interstitialShowing());
+    EXPECT_TRUE(echoband::gameHeld());
+
+    // The frame loop's turn: the game's clock stands still, its input still flows.
+    Runtime& rt = stage->runtime();
+    AppPause pause;
+    auto frames = [&](int count, RawInput in = {}) {
+        for (int f = 0; f < count; ++f) {
+            pause.setHeld(echoband::gameHeld());
+            pause.frame(rt, 1.f / 60, f == 0 ? in : RawInput{});
+        }
+    };
+    const double before = rt.time();
+    frames(120);
+    EXPECT_DOUBLE_EQ(rt.time(), before);
+    EXPECT_TRUE(rt.audio().paused());
+
+    SceneObject* close = overlayChild("Interstitial")->findChild("Close");
+    ASSERT_TRUE(close);
+    const Vec2 w = stage->canvasToWorld(stage->centreOf(*close));
+    const Vec2 px{w.x, rt.screenSize().y - w.y};
+    RawInput tap;
+    tap.pointer.push_back({RawPointer::Kind::Down, px});
+    tap.pointer.push_back({RawPointer::Kind::Up, px});
+    frames(1, tap);
+    EXPECT_FALSE(n.interstitialShowing());
+    EXPECT_FALSE(echoband::gameHeld());
+    EXPECT_DOUBLE_EQ(rt.time(), before);
+    frames(60);
+    EXPECT_NEAR(rt.time(), before + 1.0, 1e-5);
+    EXPECT_FALSE(rt.audio().paused());
+    EXPECT_EQ(underClicks, 0);
+}
 
 TEST_F(StandInTest, AnInterstitialLoadsAfterTheDelayAndEveryHandlerHearsIt) {
     loadCanvas();
