@@ -32,7 +32,8 @@ Options:
   --seed S                  seed of the random verse (a whole number)
   --screenshot FILE.png     save a screenshot after the last frame
   --screenshot-every K DIR  save a screenshot every K frames into DIR
-  --record FILE.wav         record what the game sounds, frame by frame
+  --record FILE.wav         record what the game sounds, frame by frame; paused frames are
+                            silence in their place, so N frames last N / 60 s
   --script FILE             timed pointer actions, one per line: T down|move|up|tap [P] X Y
                             (T in seconds, P the finger, 0 to 9, 0 when left out, so two
                             fingers play a chord; X and Y in canvas units from the lower left),

@@ -16,6 +16,8 @@ bool AppPause::frame(Runtime& rt, float dt, const RawInput& input) {
     AudioDevice& audio = rt.audio();
     const bool silent = paused() || held_;
     if (audio.paused() != silent) audio.setPaused(silent);
+    // A recording keeps the loop's time: the held time is in it, as silence.
+    if (silent) audio.holdFor(dt);
     if (!paused()) {
         rt.step(held_ ? 0.f : dt, input);
         return true;

@@ -88,6 +88,9 @@ public:
         if (!real_ && ++advances_ < 2) return;
         device().advance(seconds);
     }
+    void holdFor(double seconds) override {
+        if (real_) real_->holdFor(seconds);
+    }
     void setPaused(bool paused) override {
         AudioDevice::setPaused(paused);
         if (real_) real_->setPaused(paused);

@@ -26,6 +26,10 @@ public:
     // Called once at the end of every frame with the frame time; a recording device renders exactly
     // that much sound here, so a recording follows the game's own timeline.
     virtual void advance(double seconds) = 0;
+    // Called for a frame in which the game held still (its clock stopped) with the loop's frame
+    // time: a recording writes that much of the held sound (silence), so its times stay the
+    // frames' times.
+    virtual void holdFor(double seconds) { (void)seconds; }
     // Holds every sound where it is while the app is in the background, and lets it go on after.
     virtual void setPaused(bool paused) { paused_ = paused; }
     bool paused() const { return paused_; }
@@ -63,6 +67,7 @@ public:
         inner_->playOverlay(clip, pitch);
     }
     void advance(double seconds) override { inner_->advance(seconds); }
+    void holdFor(double seconds) override { inner_->holdFor(seconds); }
     void setPaused(bool paused) override {
         AudioDevice::setPaused(paused);
         inner_->setPaused(paused);

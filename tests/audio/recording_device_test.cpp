@@ -4,7 +4,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/app_pause.h"
+#include "platform/runtime.h"
 #include "platform/sdl/openal_audio.h"
+#include "platform/stage.h"
 #include "support/wav_analysis.h"
 #include "temp_dir.h"
 
@@ -200,6 +203,37 @@ TEST_F(RecordingDeviceTest, RendersExactlyTheRoundedTotalOfFrameTimes) {
         const long long exact2 = 2LL * c.frames * c.rate;  // twice frames x rate / fps, rounded
         EXPECT_EQ(static_cast<long long>(clip->samples.size() / 2), (exact2 + c.fps) / (2 * c.fps));
     }
+}
+
+TEST_F(RecordingDeviceTest, FramesTheGameHoldsOrPausesAreRecordedAsSilenceInTheirPlace) {
+    // 0.5 s of a tone, 1 s under a pause panel, 1 s in the background, 0.5 s more: a recording of
+    // 180 frames lasts 3 s, and the tone goes on after the silence where it stopped.
+    platform::Stage stage;
+    platform::Runtime& rt = stage.runtime();
+    auto owned = open("held.wav");
+    ASSERT_TRUE(owned);
+    AudioDevice& device = *owned;
+    rt.setAudioDevice(std::move(owned));
+    const auto voice = device.newVoice();
+    device.play(voice, sineClip(440.0, 2.0), 1.f);
+    using platform::AppPause;
+    AppPause pause;
+    auto run = [&](int count) {
+        for (int i = 0; i < count; ++i) pause.frame(rt, static_cast<float>(kFrame), {});
+    };
+    run(30);
+    pause.setHeld(true);
+    run(60);
+    pause.setHeld(false);
+    pause.set(AppPause::kFocusLost, true);
+    run(60);
+    pause.set(AppPause::kFocusLost, false);
+    run(30);
+    const Sound sound = finish(device, "held.wav");
+    EXPECT_NEAR(sound.duration(), 3.0, 1.0 / kRate);
+    EXPECT_GT(test_support::rms(sound, 0.1, 0.3), 0.1);
+    EXPECT_LT(test_support::peak(sound, 0.6, 1.8), 1e-3);
+    EXPECT_GT(test_support::rms(sound, 2.6, 0.3), 0.1);
 }
 
 std::string runScript(const std::string& file) {

@@ -262,6 +262,9 @@ public:
         start(overlay->source, overlay->clip, clip, pitch);
     }
 
+    // The held sources render as silence; a sound started while held sounds as speakers would.
+    void holdFor(double seconds) override { advance(seconds); }
+
     void advance(double seconds) override {
         if (!recording_ || finished_ || !std::isfinite(seconds) || seconds <= 0.0) return;
         time_ += seconds;
@@ -276,8 +279,8 @@ public:
         }
     }
 
-    // Every sound that plays stops where it is and goes on from there; a recording device renders
-    // only in advance(), which the paused app does not call. Sources are paused one by one, which
+    // Every sound that plays stops where it is and goes on from there; a recording device goes on
+    // rendering the held time (holdFor), silent but for sounds started meanwhile. Sources are paused one by one, which
     // every OpenAL offers (the device-wide pause is an extension the browser's may lack).
     void setPaused(bool paused) override {
         if (paused == paused_) return;
