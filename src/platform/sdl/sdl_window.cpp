@@ -3,9 +3,18 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/log.h"
 #include "platform/sdl/sdl_render.h"
+
+// On X the window's real size is asked of the server: SDL reports the size it asked for.
+#if !defined(__EMSCRIPTEN__) && defined(__linux__) && __has_include(<X11/Xlib.h>)
+#define ECHOBAND_ASK_X 1
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ECHOBAND_LEAK_CHECK 1
@@ -121,6 +130,62 @@ void SdlWindow::setFullScreen(bool on) {
         return;
     }
     fullScreen_ = on;
+    fullScreenWait_ = on ? 0 : -1;
+}
+
+namespace {
+// Frames a window manager gets to make the window full screen (a compositor may animate it).
+constexpr int kFullScreenGrace = 30;
+}  // namespace
+
+Vec2 SdlWindow::realSize() const {
+    if (realSize_) return realSize_();
+#ifdef ECHOBAND_ASK_X
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+        // SDL opened libX11 itself; its functions are asked of the library already loaded.
+        using GetAttributes = Status (*)(Display*, Window, XWindowAttributes*);
+        static GetAttributes get = [] {
+            void* x = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+            return x ? reinterpret_cast<GetAttributes>(dlsym(x, "XGetWindowAttributes")) : nullptr;
+        }();
+        XWindowAttributes a{};
+        if (get && get(info.info.x11.display, info.info.x11.window, &a)) {
+            int w = 0, h = 0, pw = 0, ph = 0;
+            SDL_GetWindowSize(window_, &w, &h);
+            SDL_GetWindowSizeInPixels(window_, &pw, &ph);
+            const float sx = w > 0 ? static_cast<float>(pw) / static_cast<float>(w) : 1.f;
+            const float sy = h > 0 ? static_cast<float>(ph) / static_cast<float>(h) : 1.f;
+            return {static_cast<float>(a.width) * sx, static_cast<float>(a.height) * sy};
+        }
+    }
+#endif
+    return backend_->pixelSize();
+}
+
+void SdlWindow::checkFullScreen() {
+    if (fullScreenWait_ < 0 || !fullScreen_) return;
+    const Vec2 laidOut = backend_->pixelSize();
+    const Vec2 real = realSize();
+    if (real.x == laidOut.x && real.y == laidOut.y) {
+        fullScreenWait_ = -1;  // the window took it
+        return;
+    }
+    if (++fullScreenWait_ < kFullScreenGrace) return;
+    log("full screen: the window stayed " + std::to_string(static_cast<int>(real.x)) + "x" +
+        std::to_string(static_cast<int>(real.y)) + " (no window manager made it " +
+        std::to_string(static_cast<int>(laidOut.x)) + "x" +
+        std::to_string(static_cast<int>(laidOut.y)) + "); back to a window");
+    setFullScreen(false);
+    // Leaving full screen need not give SDL back the window's size: it is told the real one.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const Vec2 pixels = backend_->pixelSize();
+    const float sx = pixels.x > 0 ? static_cast<float>(w) / pixels.x : 1.f;
+    const float sy = pixels.y > 0 ? static_cast<float>(h) / pixels.y : 1.f;
+    SDL_SetWindowSize(window_, static_cast<int>(std::lround(real.x * sx)),
+                      static_cast<int>(std::lround(real.y * sy)));
 }
 
 Vec2 SdlWindow::windowToPixels(float x, float y) const {
@@ -290,6 +355,7 @@ bool SdlWindow::pollEvents(RawInput& input) {
                 break;
         }
     }
+    checkFullScreen();
     if (quit_) input.quit = true;
     return !quit_;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The desktop (and Android) window: SDL2 video, its renderer, and the events that become RawInput.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,8 +47,13 @@ public:
     bool focused() const { return focused_; }
     bool minimised() const { return minimised_; }
 
+    // Full screen on or off. Where no window manager takes the request (a plain X server) the
+    // window keeps its size while SDL reports the screen's; after a grace of frames it goes back
+    // to a window, so the game is laid out for the size the window really has.
     void setFullScreen(bool on);
     bool fullScreen() const { return fullScreen_; }
+    // How the window's real size in pixels is asked (tests stand in for the display server).
+    void setRealSizeProbe(std::function<Vec2()> probe) { realSize_ = std::move(probe); }
     bool headless() const { return headless_; }
 
 private:
@@ -59,6 +65,11 @@ private:
     int slotOf(std::int64_t finger) const;
     int freeSlot() const;
     void releaseAll(RawInput& input);
+    // The window's size in pixels as the display server has it, where it can be asked; else the
+    // size SDL reports.
+    Vec2 realSize() const;
+    // Leaves full screen once the window has not grown to it for kFullScreenGrace frames.
+    void checkFullScreen();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
@@ -66,6 +77,8 @@ private:
     bool videoStarted_ = false;
     bool headless_ = false;
     bool fullScreen_ = false;
+    int fullScreenWait_ = -1;  // frames since a switch on that the window has not grown; -1 done
+    std::function<Vec2()> realSize_;
     bool quit_ = false;
     bool focused_ = true;  // until the window manager says otherwise
     bool minimised_ = false;
