@@ -110,9 +110,12 @@ public:
     float alpha = 1;
     bool interactable = true;
     bool catchesInput = true;
+    // Input follows the flags alone, fading or not: a turning page keeps its old buttons live
+    // until the turn ends.
+    bool liveWhileFading = false;
 
-    bool fadingOut() const { return heading_ < 0; }
-    bool fadingIn() const { return heading_ > 0; }
+    bool fadingOut() const { return heading_ < 0 && !liveWhileFading; }
+    bool fadingIn() const { return heading_ > 0 && !liveWhileFading; }
 
     void onStart() override { seen_ = alpha; }
     // Notes which way the opacity moved this frame; a fade held still half-way keeps its way.
@@ -123,6 +126,7 @@ public:
         ECHO_FIELD(d, alpha);
         ECHO_FIELD(d, interactable);
         ECHO_FIELD(d, catchesInput);
+        ECHO_FIELD(d, liveWhileFading);
         ECHO_STATE(d, seen_);
         ECHO_STATE(d, heading_);
     }

@@ -448,6 +448,16 @@ TEST_F(Menu, TapsDuringThePickersFadesGoToWhatTheyAreHeadingFor) {
     EXPECT_NE(stage->runtime().activeSceneIndex(), 2);
 }
 
+TEST_F(Menu, DuringARealPageTurnTheOldPageIsStillLive) {
+    std::vector<int32_t> stars(20, 2);
+    open(&stars, -1, Json(), true);
+    menu().NextPage();
+    stage->runFor(0.1f);  // the page is fading out as it slides to the left
+    ASSERT_LT(page().component<GroupFade>().alpha, 1.f);
+    tap(7);
+    EXPECT_EQ(preferences().getInt("LevelNumber", 0), 8);
+}
+
 TEST_F(Menu, TheShippedMenuTurnsItsPageWithARealClipAndOpensAtTheStoredPage) {
     std::vector<int32_t> stars(20, 2);
     open(&stars, 1, Json(), true);
