@@ -26,9 +26,6 @@ target_link_libraries(PkgConfig::SDL2_IMAGE INTERFACE ${P}/lib/libSDL2_image.a P
 add_library(PkgConfig::OPENAL INTERFACE IMPORTED)
 target_link_options(PkgConfig::OPENAL INTERFACE -lopenal)
 
-# The font files are packed into the page's data at the same paths.
-set(ECHOBAND_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf CACHE FILEPATH "")
-set(ECHOBAND_FONT_BOLD /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf CACHE FILEPATH "")
 set(ECHOBAND_BENCH OFF CACHE BOOL "" FORCE)
 
 # Tests run under node with the machine's files (NODERAWFS); the desktop build renders the clips.

@@ -138,12 +138,22 @@ Sprite AssetStore::sprite(const std::string& name, const LoadContext& ctx) {
 ClipPtr AssetStore::clip(const std::string& name, const LoadContext& ctx) {
     auto it = clips_.find(name);
     if (it != clips_.end()) return it->second;
-    std::string path = clipDir_ + "/" + name + ".wav";
-    if (!fs::exists(path)) path = assetDir_ + "/sounds/" + name + ".wav";
-    if (!fs::exists(path))
-        ctx.fail("no sound clip \"" + name + "\" (looked in " + clipDir_ + " and sounds/)");
+    // The build's clips are Ogg Vorbis; a WAV of the same name serves where no Ogg is (a clip
+    // dropped into sounds/ by hand, or a renderer's output not yet encoded).
+    std::string path;
+    for (const std::string& dir : {clipDir_, assetDir_ + "/sounds"}) {
+        for (const char* ext : {".ogg", ".wav"})
+            if (fs::exists(dir + "/" + name + ext)) {
+                path = dir + "/" + name + ext;
+                break;
+            }
+        if (!path.empty()) break;
+    }
+    if (path.empty())
+        ctx.fail("no sound clip \"" + name + "\" (looked for .ogg and .wav in " + clipDir_ +
+                 " and sounds/)");
     std::string error;
-    ClipPtr c = loadWav(path, &error);
+    ClipPtr c = loadClip(path, &error);
     if (!c) ctx.fail("sound clip \"" + name + "\": " + error);
     auto named = std::make_shared<SoundClip>(*c);
     named->name = name;
