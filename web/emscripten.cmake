@@ -8,6 +8,8 @@ endif()
 list(APPEND CMAKE_FIND_ROOT_PATH ${ECHOBAND_WEB_PREFIX})
 list(APPEND CMAKE_PREFIX_PATH ${ECHOBAND_WEB_PREFIX})
 
+# Where emcc links the page, before web/publish.py publishes it into ECHOBAND_WEB_OUT.
+set(ECHOBAND_PAGE_LINKED ${CMAKE_BINARY_DIR}/page-linked)
 add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
 include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/web/include)

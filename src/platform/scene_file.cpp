@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/files.h"
+#include "platform/log.h"
 #include "platform/svg_check.h"
 
 namespace platform {
@@ -149,9 +150,18 @@ ClipPtr AssetStore::clip(const std::string& name, const LoadContext& ctx) {
             }
         if (!path.empty()) break;
     }
+    if (path.empty() && deferClips_ && clipsToCome_.count(name))
+        path = clipDir_ + "/" + name + ".ogg";
     if (path.empty())
         ctx.fail("no sound clip \"" + name + "\" (looked for .ogg and .wav in " + clipDir_ +
                  " and sounds/)");
+    if (deferClips_) {
+        auto later = std::make_shared<SoundClip>();
+        later->name = name;
+        later->pending = true;
+        pending_.push_back({later, path});
+        return clips_[name] = later;
+    }
     std::string error;
     ClipPtr c = loadClip(path, &error);
     if (!c) ctx.fail("sound clip \"" + name + "\": " + error);
@@ -187,6 +197,34 @@ SceneObject& AssetStore::templateObject(const std::string& name, const LoadConte
 
 void AssetStore::clearTemplates() {
     templates_.clear();
+}
+
+void AssetStore::deferClips(std::vector<std::string> toCome) {
+    deferClips_ = true;
+    clipsToCome_.insert(toCome.begin(), toCome.end());
+}
+
+bool AssetStore::loadPendingClip(const SoundClip* wanted) {
+    auto it = std::find_if(pending_.begin(), pending_.end(),
+                           [&](const PendingClip& p) { return p.clip.get() == wanted; });
+    if (it == pending_.end() || !fs::exists(it->path))
+        it = std::find_if(pending_.begin(), pending_.end(),
+                          [](const PendingClip& p) { return fs::exists(p.path); });
+    if (it == pending_.end()) return false;
+    const PendingClip p = *it;
+    pending_.erase(it);
+    std::string error;
+    const ClipPtr read = loadClip(p.path, &error);
+    SoundClip& clip = *p.clip;
+    if (read) {
+        clip.sampleRate = read->sampleRate;
+        clip.channels = read->channels;
+        clip.samples = read->samples;
+    } else {
+        log("sound clip \"" + clip.name + "\": " + error + "; it stays silent");
+    }
+    clip.pending = false;
+    return true;
 }
 
 // ---- SceneBuilder

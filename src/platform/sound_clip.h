@@ -14,6 +14,9 @@ struct SoundClip {
     int sampleRate = 44100;  // frames per second
     int channels = 1;        // 1 or 2, interleaved
     std::vector<int16_t> samples;
+    // True while the samples are still to come: the game reads its clips after its first frame
+    // (AssetStore::loadPendingClip), and a sound asked for before then waits for them.
+    bool pending = false;
 
     // Length in seconds at pitch 1.
     float length() const {
