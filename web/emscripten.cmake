@@ -10,10 +10,11 @@ list(APPEND CMAKE_PREFIX_PATH ${ECHOBAND_WEB_PREFIX})
 
 # Where emcc links the page, before web/publish.py publishes it into ECHOBAND_WEB_OUT.
 set(ECHOBAND_PAGE_LINKED ${CMAKE_BINARY_DIR}/page-linked)
-# Code for the smallest download: -Oz gave a 2.65 MB wasm (0.85 MB gzipped) where -O3 gave 3.23 MB
-# (0.94) and -Os 3.06 MB (0.86), at the same frames per second (docs/performance.md).
-set(CMAKE_C_FLAGS_RELEASE "-Oz -DNDEBUG")
-set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
+# Code for a small download: -Os gave a 3.06 MB wasm (0.86 MB gzipped) where -O3 gave 3.23 MB
+# (0.94); -Oz cut the raw size to 2.65 MB but gzipped only 4 kB below -Os, and its start on the
+# loopback was some 10% slower. Frames per second were the same for all three (docs/performance.md).
+set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
 add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
 include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/web/include)
