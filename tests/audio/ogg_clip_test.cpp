@@ -60,9 +60,13 @@ TEST(EncodedClips, SoundLikeTheWavTheyCameFrom) {
         const auto wavOnset = test_support::onsetTime(wav, 0.0, 0.05);
         const auto oggOnset = test_support::onsetTime(ogg, 0.0, 0.05);
         ASSERT_TRUE(wavOnset && oggOnset);
-        // The codec smears a sharp attack by a few milliseconds (its pre-echo); the note starts
-        // when it did and is as loud.
-        EXPECT_NEAR(*oggOnset, *wavOnset, 0.005);
+        // The note starts when it did and rises as it did: the loudness of each 10 ms of the
+        // first 0.3 s matches (the codec smears a sharp attack by a few milliseconds, its
+        // pre-echo, and a slow one crosses a threshold a little earlier or later).
+        for (double t = 0; t < 0.3 && t + 0.01 < wav.duration(); t += 0.01) {
+            const double w = test_support::rms(wav, t, 0.01);
+            EXPECT_NEAR(test_support::rms(ogg, t, 0.01), w, 0.25 * w + 0.005) << "at " << t << " s";
+        }
         const double wavLoud = test_support::rms(wav, *wavOnset, 0.1);
         EXPECT_NEAR(test_support::rms(ogg, *wavOnset, 0.1), wavLoud, 0.1 * wavLoud);
         EXPECT_LT(std::fabs(ogg.samples.back()), 0.01);
