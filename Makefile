@@ -4,17 +4,18 @@
 
 PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev \
             libopenal-dev libfluidsynth-dev fluid-soundfont-gm nlohmann-json3-dev \
-            fonts-dejavu-core libgl1-mesa-dri libgtest-dev libgmock-dev libbenchmark-dev
+            fonts-dejavu-core libgl1-mesa-dri libgtest-dev libgmock-dev libbenchmark-dev \
+            python3-fonttools vorbis-tools libstb-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 PLAY_DIR ?= play-output
 
 .PHONY: play test deps build build-asan bench fuzz clean web web-deps web-test-deps test-web \
-        measure-web torture
+        measure-web torture serve-web
 
 # The browser build: emscripten and the libraries it links, built from Debian's source packages
 # into a cached prefix; Chromium and playwright-core for its test.
-WEB_PACKAGES := emscripten dpkg-dev chromium librsvg2-bin
+WEB_PACKAGES := emscripten dpkg-dev chromium librsvg2-bin brotli binaryen
 WEB_PREFIX ?= build/web-prefix
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
@@ -79,7 +80,7 @@ web: web-deps
 	  -DECHOBAND_WEB_PREFIX=$(abspath $(WEB_PREFIX)) -DECHOBAND_WEB_OUT=$(abspath build/web) \
 	  -DECHOBAND_CLIP_DIR=$(abspath build/default/clips) -DECHOBAND_TEST_DIRS= >/dev/null
 	$(WEB_ENV) cmake --build build/web-cmake -j $(JOBS) --target echoband
-	@echo "The page is in build/web/: serve it with 'python3 -m http.server -d build/web 8000'"
+	@echo "The page is in build/web/: 'make serve-web' serves it as a host should"
 
 web-test-deps: web-deps
 	cd web/test && npm ci --no-audit --no-fund --loglevel=error
@@ -98,6 +99,12 @@ test-web: web web-test-deps
 # Download sizes, time to the first frame and frames per second in headless Chromium.
 measure-web: web web-test-deps
 	node web/test/measure.mjs build/web
+
+# Serves build/web with its precompressed files and cache headers (SERVE_HOST=0.0.0.0 for a phone).
+SERVE_PORT ?= 8000
+SERVE_HOST ?= 127.0.0.1
+serve-web: web
+	node web/test/serve.mjs build/web $(SERVE_PORT) $(SERVE_HOST)
 
 clean:
 	rm -rf build

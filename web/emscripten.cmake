@@ -8,6 +8,13 @@ endif()
 list(APPEND CMAKE_FIND_ROOT_PATH ${ECHOBAND_WEB_PREFIX})
 list(APPEND CMAKE_PREFIX_PATH ${ECHOBAND_WEB_PREFIX})
 
+# Where emcc links the page, before web/publish.py publishes it into ECHOBAND_WEB_OUT.
+set(ECHOBAND_PAGE_LINKED ${CMAKE_BINARY_DIR}/page-linked)
+# Code for a small download: -Os gave a 3.06 MB wasm (0.86 MB gzipped) where -O3 gave 3.23 MB
+# (0.94); -Oz cut the raw size to 2.65 MB but gzipped only 4 kB below -Os, and its start on the
+# loopback was some 10% slower. Frames per second were the same for all three (docs/performance.md).
+set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
 add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
 include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/web/include)
@@ -26,9 +33,6 @@ target_link_libraries(PkgConfig::SDL2_IMAGE INTERFACE ${P}/lib/libSDL2_image.a P
 add_library(PkgConfig::OPENAL INTERFACE IMPORTED)
 target_link_options(PkgConfig::OPENAL INTERFACE -lopenal)
 
-# The font files are packed into the page's data at the same paths.
-set(ECHOBAND_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf CACHE FILEPATH "")
-set(ECHOBAND_FONT_BOLD /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf CACHE FILEPATH "")
 set(ECHOBAND_BENCH OFF CACHE BOOL "" FORCE)
 
 # Tests run under node with the machine's files (NODERAWFS); the desktop build renders the clips.

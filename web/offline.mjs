@@ -30,7 +30,8 @@ function* walk(dir) {
 const files = {};
 for (const path of [...walk(outDir)].sort()) {
   const name = relative(outDir, path).split(sep).join('/');
-  if (name === WORKER) continue;
+  // The .gz and .br beside a file are the same file for a host to send (web/publish.py).
+  if (name === WORKER || /\.(gz|br)$/.test(name)) continue;
   files[name] = createHash('sha256').update(readFileSync(path)).digest('hex');
 }
 if (!files['index.html']) {

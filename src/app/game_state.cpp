@@ -78,6 +78,7 @@ std::string gameStateJson(Runtime& rt, long frame) {
     s["time"] = rt.time();
     s["scene"] = rt.activeSceneIndex();
     s["sceneLoads"] = rt.sceneLoads();
+    s["clipsPending"] = rt.assets().pendingClips();  // clips still to be read (after the first frame)
     Vec2 screen = rt.screenSize();
     s["screen"] = Json::array({screen.x, screen.y});
     // Window pixels (origin top left) from canvas units (origin lower left): x' = a x + b.

@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <utility>
 
 #include "ads/register_ads.h"
@@ -186,6 +188,14 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     ro.dataDir = opt.dataDir;
     if (!opt.assetDir.empty()) ro.assetDir = opt.assetDir;
     ro.seed = opt.seed.value_or(0);
+    // The first frame needs no clip: they are read after it (a sound asked for sooner waits for
+    // its clip). The page fetches its clips after the first frame too, and names them here.
+    ro.deferClips = true;
+    if (const char* toCome = std::getenv("ECHOBAND_CLIPS_TO_COME")) {
+        std::stringstream names(toCome);
+        for (std::string name; std::getline(names, name, ',');)
+            if (!name.empty()) ro.clipsToCome.push_back(name);
+    }
     g->rt_ = std::make_unique<Runtime>(std::move(ro));
     Runtime& rt = *g->rt_;
 

@@ -90,6 +90,13 @@ private:
 std::unique_ptr<AudioDevice> makeDeferredAudioDevice(
     std::function<std::unique_ptr<AudioDevice>()> open);
 
+// Plays through inner, except that a clip still pending (its samples not read yet) is held: hurry
+// is asked to read it, and if it cannot yet, the play (or overlay) starts at the first advance()
+// that finds the clip in. A note asked for before its clip has arrived sounds late, not never.
+// Until then the voice counts as playing; a stop or a new play on it drops the held one.
+std::unique_ptr<AudioDevice> makeClipWaitingAudioDevice(
+    std::unique_ptr<AudioDevice> inner, std::function<void(const SoundClip&)> hurry);
+
 // A device that plays nothing but keeps time: a voice is playing until its clip's length divided by
 // its pitch has passed in advance() calls. Headless tests use it; it needs no sound card.
 std::unique_ptr<AudioDevice> makeSilentAudioDevice();

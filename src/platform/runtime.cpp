@@ -29,10 +29,11 @@ Runtime::Runtime(RuntimeOptions options)
       random_(options.seed ? options.seed
                            : static_cast<uint64_t>(
                                  std::chrono::steady_clock::now().time_since_epoch().count())),
-      audio_(makeSilentAudioDevice()),
+      audio_(waitingForClips(makeSilentAudioDevice())),
       ownMeasurer_(std::make_unique<ApproximateTextMeasurer>()),
       measurer_(ownMeasurer_.get()),
       input_(std::make_unique<PointerInput>()) {
+    if (options.deferClips) assets_.deferClips(std::move(options.clipsToCome));
     previous_ = current_;
     current_ = this;
     scheduler_.setReporter([this](const std::string& what) { reportMissing(what); });
@@ -51,8 +52,13 @@ Runtime::~Runtime() {
     current_ = previous_;
 }
 
+std::unique_ptr<AudioDevice> Runtime::waitingForClips(std::unique_ptr<AudioDevice> device) {
+    return makeClipWaitingAudioDevice(std::move(device),
+                                      [this](const SoundClip& clip) { assets_.loadPendingClip(&clip); });
+}
+
 void Runtime::setAudioDevice(std::unique_ptr<AudioDevice> device) {
-    audio_ = device ? std::move(device) : makeSilentAudioDevice();
+    audio_ = waitingForClips(device ? std::move(device) : makeSilentAudioDevice());
 }
 
 void Runtime::setTextMeasurer(TextMeasurer* m) {
@@ -83,6 +89,8 @@ void Runtime::collectActive(std::vector<Ref<Component>>& out) {
 }
 
 void Runtime::step(float dt, const RawInput& raw) {
+    // The first frame is drawn before any clip is read; after it, one clip a frame.
+    if (steps_++ > 0 && assets_.pendingClips()) assets_.loadPendingClip();
     // The sound of the frame just gone is rendered before this frame starts any, so a recording
     // places each sound at the game time that started it, never before the tap behind it.
     audio_->advance(dt);

@@ -46,6 +46,10 @@ struct RuntimeOptions {
     std::string dataDir;  // persistent-data directory; empty: resolved from the environment
     uint32_t seed = 0;    // 0: seeded from the clock
     std::vector<SceneEntry> scenes;
+    // Clips are read after the first frame, one a frame, instead of while the scenes are built
+    // (AssetStore::deferClips); clipsToCome are clips whose files arrive later.
+    bool deferClips = false;
+    std::vector<std::string> clipsToCome;
 };
 
 class Runtime {
@@ -64,7 +68,7 @@ public:
     Random& random() { return random_; }
     const std::string& dataDir() const { return dataDir_; }
     AudioDevice& audio() { return *audio_; }
-    void setAudioDevice(std::unique_ptr<AudioDevice> device);
+    void setAudioDevice(std::unique_ptr<AudioDevice> device);  // kept behind a clip-waiting one
     // The screen: its pixel size, and text metrics for preferred sizes.
     Vec2 screenSize() const { return screenSize_; }
     void setScreenSize(Vec2 pixels) { screenSize_ = pixels; }
@@ -156,6 +160,7 @@ public:
     void objectActivated(SceneObject& obj);
 
 private:
+    std::unique_ptr<AudioDevice> waitingForClips(std::unique_ptr<AudioDevice> device);
     void runStarts();
     void collectActive(std::vector<Ref<Component>>& out);
     std::unique_ptr<SceneObject> copyTree(const SceneObject& original);
@@ -172,7 +177,8 @@ private:
     std::string dataDir_;
     Preferences prefs_;
     Random random_;
-    std::unique_ptr<AudioDevice> audio_;
+    std::unique_ptr<AudioDevice> audio_;  // behind a clip-waiting device (makeClipWaitingAudioDevice)
+    long steps_ = 0;
     std::unique_ptr<TextMeasurer> ownMeasurer_;
     TextMeasurer* measurer_;
     std::unique_ptr<PointerInput> input_;

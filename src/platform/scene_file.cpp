@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/files.h"
+#include "platform/log.h"
 #include "platform/svg_check.h"
 
 namespace platform {
@@ -138,12 +139,31 @@ Sprite AssetStore::sprite(const std::string& name, const LoadContext& ctx) {
 ClipPtr AssetStore::clip(const std::string& name, const LoadContext& ctx) {
     auto it = clips_.find(name);
     if (it != clips_.end()) return it->second;
-    std::string path = clipDir_ + "/" + name + ".wav";
-    if (!fs::exists(path)) path = assetDir_ + "/sounds/" + name + ".wav";
-    if (!fs::exists(path))
-        ctx.fail("no sound clip \"" + name + "\" (looked in " + clipDir_ + " and sounds/)");
+    // The build's clips are Ogg Vorbis; a WAV of the same name serves where no Ogg is (a clip
+    // dropped into sounds/ by hand, or a renderer's output not yet encoded).
+    std::string path;
+    for (const std::string& dir : {clipDir_, assetDir_ + "/sounds"}) {
+        for (const char* ext : {".ogg", ".wav"})
+            if (fs::exists(dir + "/" + name + ext)) {
+                path = dir + "/" + name + ext;
+                break;
+            }
+        if (!path.empty()) break;
+    }
+    if (path.empty() && deferClips_ && clipsToCome_.count(name))
+        path = clipDir_ + "/" + name + ".ogg";
+    if (path.empty())
+        ctx.fail("no sound clip \"" + name + "\" (looked for .ogg and .wav in " + clipDir_ +
+                 " and sounds/)");
+    if (deferClips_) {
+        auto later = std::make_shared<SoundClip>();
+        later->name = name;
+        later->pending = true;
+        pending_.push_back({later, path});
+        return clips_[name] = later;
+    }
     std::string error;
-    ClipPtr c = loadWav(path, &error);
+    ClipPtr c = loadClip(path, &error);
     if (!c) ctx.fail("sound clip \"" + name + "\": " + error);
     auto named = std::make_shared<SoundClip>(*c);
     named->name = name;
@@ -177,6 +197,34 @@ SceneObject& AssetStore::templateObject(const std::string& name, const LoadConte
 
 void AssetStore::clearTemplates() {
     templates_.clear();
+}
+
+void AssetStore::deferClips(std::vector<std::string> toCome) {
+    deferClips_ = true;
+    clipsToCome_.insert(toCome.begin(), toCome.end());
+}
+
+bool AssetStore::loadPendingClip(const SoundClip* wanted) {
+    auto it = std::find_if(pending_.begin(), pending_.end(),
+                           [&](const PendingClip& p) { return p.clip.get() == wanted; });
+    if (it == pending_.end() || !fs::exists(it->path))
+        it = std::find_if(pending_.begin(), pending_.end(),
+                          [](const PendingClip& p) { return fs::exists(p.path); });
+    if (it == pending_.end()) return false;
+    const PendingClip p = *it;
+    pending_.erase(it);
+    std::string error;
+    const ClipPtr read = loadClip(p.path, &error);
+    SoundClip& clip = *p.clip;
+    if (read) {
+        clip.sampleRate = read->sampleRate;
+        clip.channels = read->channels;
+        clip.samples = read->samples;
+    } else {
+        log("sound clip \"" + clip.name + "\": " + error + "; it stays silent");
+    }
+    clip.pending = false;
+    return true;
 }
 
 // ---- SceneBuilder

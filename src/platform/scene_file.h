@@ -85,10 +85,27 @@ public:
     SceneObject& templateObject(const std::string& name, const LoadContext* from = nullptr);
     void clearTemplates();
 
+    // From now on clip() hands out pending clips (no samples yet) and reads no file, so a start
+    // needs none; loadPendingClip() fills them in. toCome names clips whose files are not there
+    // yet but will be (the browser fetches them after the first frame); other names must exist.
+    void deferClips(std::vector<std::string> toCome = {});
+    // Reads one pending clip whose file is there, wanted if it is pending, else the first one
+    // asked for; false when none could be read. A clip that fails to read is logged and stays
+    // silent (no samples, no longer pending).
+    bool loadPendingClip(const SoundClip* wanted = nullptr);
+    size_t pendingClips() const { return pending_.size(); }
+
 private:
+    struct PendingClip {
+        std::shared_ptr<SoundClip> clip;
+        std::string path;
+    };
     std::string assetDir_, clipDir_;
     std::map<std::string, std::unique_ptr<Json>> json_;
     std::map<std::string, ClipPtr> clips_;
+    bool deferClips_ = false;
+    std::set<std::string> clipsToCome_;
+    std::vector<PendingClip> pending_;  // in the order they were asked for
     std::set<std::string> checkedArt_;  // SVG files found complete
     std::map<std::string, std::unique_ptr<SceneObject>> templates_;
     std::vector<std::string> building_;  // guards against a template that uses itself

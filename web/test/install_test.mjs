@@ -37,14 +37,25 @@ async function waitFor(page, what, predicate, arg, timeout = 60000) {
 const started = (page) =>
   waitFor(page, 'the game to run', () => (window.echoband?.state()?.frame ?? 0) >= 10);
 
+// The page's script, by the name index.html gives it (its content's hash, web/publish.py).
+const scriptOf = (dir) =>
+  join(dir, /src="(index\.[0-9a-f]+\.js)"/.exec(readFileSync(join(dir, 'index.html'), 'utf8'))[1]);
+
+// A file changed in the served copy: its precompressed copies would still hold the old bytes.
+function rewrite(path, body) {
+  writeFileSync(path, body);
+  rmSync(path + '.gz', { force: true });
+  rmSync(path + '.br', { force: true });
+}
+
 // A new build of the served copy: its page and script changed as a rebuild would change them,
 // and the service worker made for them by the build's own step.
 function rebuild(dir, mark) {
   const html = join(dir, 'index.html');
-  writeFileSync(html, readFileSync(html, 'utf8').replace(/<!-- build \w+ -->|(?=<title>)/,
-                                                         `<!-- build ${mark} -->`));
-  writeFileSync(join(dir, 'index.js'),
-                readFileSync(join(dir, 'index.js'), 'utf8') + `\n// build ${mark}\n`);
+  const script = scriptOf(dir);
+  rewrite(html, readFileSync(html, 'utf8').replace(/<!-- build \w+ -->|(?=<title>)/,
+                                                   `<!-- build ${mark} -->`));
+  rewrite(script, readFileSync(script, 'utf8') + `\n// build ${mark}\n`);
   execFileSync(process.execPath, [makeWorker, dir], { stdio: 'pipe' });
 }
 
@@ -194,9 +205,9 @@ describe('the page as an installed app', () => {
 
     // The server then lists a third build but still serves the second one's script (a half-done
     // upload): the third never installs and the second goes on, offline too.
-    const script = readFileSync(join(dir, 'index.js'));
+    const script = readFileSync(scriptOf(dir));
     rebuild(dir, 'three');
-    writeFileSync(join(dir, 'index.js'), script);
+    rewrite(scriptOf(dir), script);
     const outcome = await page.evaluate(async () => {
       const registration = await navigator.serviceWorker.getRegistration();
       await registration.update().catch(() => {});

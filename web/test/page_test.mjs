@@ -497,3 +497,78 @@ test('an autoplayed run saves the same sav.sav bytes as the desktop program', as
     rmSync(data, { recursive: true, force: true });
   }
 });
+
+// Counts the sounds the page starts and notes whether the wasm was compiled as it downloaded.
+function downloadProbe() {
+  window.__sound = { starts: 0, rates: [] };
+  const start = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function (...args) {
+    window.__sound.starts++;
+    window.__sound.rates.push(this.playbackRate.value);
+    return start.apply(this, args);
+  };
+  window.__streamed = false;
+  const streaming = WebAssembly.instantiateStreaming;
+  WebAssembly.instantiateStreaming = async (...args) => {
+    const result = await streaming.apply(WebAssembly, args);
+    window.__streamed = true;
+    return result;
+  };
+}
+
+test('the first frame comes before any clip, and the notes asked for early wait for theirs', async () => {
+  const server = await serve(webDir);
+  const browser = await openPhone();
+  try {
+    const page = browser.context.pages()[0] || await browser.context.newPage();
+    await browser.context.addInitScript(downloadProbe);
+    // The clips are held back, as a slow network would, until the level has asked for notes.
+    const held = [];
+    let holding = true;
+    await page.route('**/clips/*.ogg', (route) => (holding ? held.push(route) : route.continue()));
+    await page.goto(server.url + 'index.html?--scene=1&--level=1&--seed=1');
+    await gameFrame(page, 1);
+    assert.equal(await page.evaluate(() => window.__streamed), true,
+                 'the wasm was compiled while it downloaded');
+    const first = await page.evaluate(() => window.echoband.firstFrameMs);
+    const clipStarts = await page.evaluate(() => performance.getEntriesByType('resource')
+      .filter((e) => e.name.includes('/clips/')).map((e) => e.startTime));
+    assert.ok(clipStarts.every((t) => t >= first), 'no clip was asked for before the first frame');
+
+    // The whole demonstration passes with its clips held: nothing sounds, and the last note it
+    // asked for waits on its voice.
+    await waitFor(page, 'the demonstration to end',
+                  () => window.echoband.state().level?.phase === 'play', undefined, 30000);
+    const s = await state(page);
+    assert.ok(s.clipsPending > 0, 'the clips are still to come');
+    assert.equal(await page.evaluate(() => window.__sound.starts), 0, 'a note sounded without its clip');
+    assert.ok(held.length > 0, 'the page asked for the clips');
+    holding = false;
+    for (const route of held.splice(0)) await route.continue();
+    await waitFor(page, 'the waiting note to sound', () => window.__sound.starts > 0, undefined, 10000);
+    const rates = await page.evaluate(() => window.__sound.rates);
+    const lastNotes = s.level.pads.map((p) => 2 ** (p.notes.at(-1) / 12));
+    assert.ok(lastNotes.some((r) => Math.abs(r - rates[0]) < 1e-3),
+              `the demonstration's last note sounded (${rates[0]}, one of ${lastNotes})`);
+    await waitFor(page, 'every clip read', () => window.echoband.state().clipsPending === 0);
+
+    // What a host must send: the precompressed files, the wasm's type, and a long cache for the
+    // hashed names only.
+    const byPath = new Map(server.requests);
+    const wasm = [...byPath.keys()].find((p) => p.endsWith('.wasm'));
+    assert.match(wasm, /^\/index\.[0-9a-f]{10}\.wasm$/);
+    assert.ok(byPath.get(wasm), 'the wasm came precompressed');
+    for (const [path, cache] of [[wasm, /immutable/], ['/index.html', /no-cache/]]) {
+      const r = await fetch(server.url + path.slice(1), { method: 'HEAD',
+                                                           headers: { 'accept-encoding': 'br' } });
+      assert.match(r.headers.get('cache-control'), cache, path);
+      if (path === wasm) {
+        assert.equal(r.headers.get('content-type'), 'application/wasm');
+        assert.equal(r.headers.get('content-encoding'), 'br');
+      }
+    }
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});
