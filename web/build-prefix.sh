@@ -19,21 +19,24 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 # Debian source package, and the binary package whose candidate version tells its version.
 sources=(libsdl2:libsdl2-dev freetype:libfreetype-dev libsdl2-ttf:libsdl2-ttf-dev
          libsdl2-image:libsdl2-image-dev)
-# The version of the source package apt would fetch now: the candidate of one of its binaries.
-source_version() {  # binary-package
-  apt-cache show --no-all-versions "$1" 2>/dev/null | awk '
-    /^Source:/ && $3 != "" { gsub(/[()]/, "", $3); v = $3 }
-    /^Version:/ && v == "" { v = $2 }
-    /^$/ { exit }
-    END { print v }'
-}
 installed_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo unknown; }
 
+# The version of each source package apt would fetch now: the candidate of one of its binaries
+# (one call: apt reads its package lists anew each time).
+bins=()
+for s in "${sources[@]}"; do bins+=("${s#*:}"); done
+candidates=$(apt-cache show --no-all-versions "${bins[@]}" 2>/dev/null | awk '
+  function done_() { if (p != "") print p, (sv != "" ? sv : v); p = "" }
+  /^Package:/ { done_(); p = $2; v = ""; sv = "" }
+  /^Source:/ && $3 != "" { sv = $3; gsub(/[()]/, "", sv) }
+  /^Version:/ { v = $2 }
+  END { done_() }')
+emcc_version=$(emcc --version | head -1)
 want=()  # name=version for apt-get source
 key_text="$(sha256sum "$here/build-prefix.sh" | cut -c1-64)
-$(emcc --version | head -1)"
+$emcc_version"
 for s in "${sources[@]}"; do
-  v=$(source_version "${s#*:}")
+  v=$(awk -v b="${s#*:}" '$1 == b { print $2; exit }' <<<"$candidates")
   [ -n "$v" ] || { echo "build-prefix: apt knows no package ${s#*:}" >&2; exit 1; }
   want+=("${s%%:*}=$v")
   key_text+=$'\n'"${s%%:*} $v"
@@ -41,7 +44,7 @@ done
 key_text+=$'\n'"googletest $(installed_version googletest)"
 key_text+=$'\n'"nlohmann-json $(installed_version nlohmann-json3-dev)"
 key=$(printf '%s\n' "$key_text" | sha256sum | cut -c1-16)
-stamp="$key $(emcc --version | head -1)"
+stamp="$key $emcc_version"
 
 cached=0
 if [ $# = 0 ] || [ "$1" = --print-path ]; then
