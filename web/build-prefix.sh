@@ -31,7 +31,8 @@ candidates=$(apt-cache show --no-all-versions "${bins[@]}" 2>/dev/null | awk '
   /^Source:/ && $3 != "" { sv = $3; gsub(/[()]/, "", sv) }
   /^Version:/ { v = $2 }
   END { done_() }')
-emcc_version=$(emcc --version | head -1)
+# sed reads to the end: with head, emcc could write into a closed pipe and fail.
+emcc_version=$(emcc --version | sed -n 1p)
 want=()  # name=version for apt-get source
 key_text="$(sha256sum "$here/build-prefix.sh" | cut -c1-64)
 $emcc_version"
