@@ -33,7 +33,7 @@ deps:
 	  $(T) "install packages" sh -c '$(SUDO) apt-get update -q && DEBIAN_FRONTEND=noninteractive \
 	    $(SUDO) apt-get install -y -q --no-install-recommends '"$$missing"; \
 	else \
-	  echo "[time] install packages: 0.0 s (none missing)"; \
+	  $(T) "install packages (none missing)" true; \
 	fi
 
 build: deps
