@@ -86,10 +86,11 @@ web: web-deps
 	@$(T) "configure default" cmake --preset default
 	@$(T) "build clips" cmake --build --preset default -j $(JOBS) --target clips
 	@$(T) "web prefix" env $(WEB_ENV) JOBS=$(JOBS) web/build-prefix.sh $(WEB_PREFIX)
-	@$(T) "configure web" env $(WEB_ENV) emcmake cmake -S . -B build/web-cmake -G Ninja \
-	  -DCMAKE_BUILD_TYPE=Release -DECHOBAND_WEB_PREFIX=$(web_prefix) \
+	@# Only CMake's own output goes to /dev/null, not the phase's time.
+	@$(T) "configure web" sh -c 'exec "$$@" >/dev/null' - env $(WEB_ENV) emcmake cmake -S . \
+	  -B build/web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release -DECHOBAND_WEB_PREFIX=$(web_prefix) \
 	  -DECHOBAND_WEB_OUT=$(abspath build/web) -DECHOBAND_CLIP_DIR=$(abspath build/default/clips) \
-	  -DECHOBAND_TEST_DIRS= >/dev/null
+	  -DECHOBAND_TEST_DIRS=
 	@$(T) "build web page" env $(WEB_ENV) cmake --build build/web-cmake -j $(JOBS) --target echoband
 	@echo "The page is in build/web/: serve it with 'python3 -m http.server -d build/web 8000'"
 
