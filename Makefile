@@ -8,31 +8,42 @@ PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsd
             python3-fonttools vorbis-tools libstb-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
+# Tests run one per core: most of them, and every end-to-end run, keep a core busy.
+TEST_JOBS ?= $(shell nproc)
+# Each phase prints its wall time (tools/ci/timed), each test run its slowest tests.
+T := tools/ci/timed
+SLOWEST := tools/ci/slowest_tests
 PLAY_DIR ?= play-output
 
 .PHONY: play test deps build build-asan bench fuzz clean web web-deps web-test-deps test-web \
         measure-web torture serve-web
 
 # The browser build: emscripten and the libraries it links, built from Debian's source packages
-# into a cached prefix; Chromium and playwright-core for its test.
-WEB_PACKAGES := emscripten dpkg-dev chromium librsvg2-bin brotli binaryen
-WEB_PREFIX ?= build/web-prefix
+# into a prefix kept in the user's cache folder under a key of its sources (web/build-prefix.sh);
+# WEB_PREFIX=DIR builds into DIR instead, or uses DIR as it is. Chromium and playwright-core for
+# its test.
+WEB_PACKAGES := emscripten dpkg-dev chromium librsvg2-bin brotli
+WEB_PREFIX ?=
+web_prefix = $(if $(WEB_PREFIX),$(abspath $(WEB_PREFIX)),$$(web/build-prefix.sh --print-path))
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:" $$missing; \
-	  $(SUDO) apt-get update -q && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q $$missing; \
+	  $(T) "install packages" sh -c '$(SUDO) apt-get update -q && DEBIAN_FRONTEND=noninteractive \
+	    $(SUDO) apt-get install -y -q --no-install-recommends '"$$missing"; \
+	else \
+	  $(T) "install packages (none missing)" true; \
 	fi
 
 build: deps
-	cmake --preset default
-	cmake --build --preset default -j $(JOBS)
+	@$(T) "configure default" cmake --preset default
+	@$(T) "build default" cmake --build --preset default -j $(JOBS)
 
 build-asan: deps
-	cmake --preset asan
-	cmake --build --preset asan -j $(JOBS)
+	@$(T) "configure asan" cmake --preset asan
+	@$(T) "build asan" cmake --build --preset asan -j $(JOBS)
 
 play: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
@@ -47,8 +58,8 @@ play: build
 	fi
 
 test: build build-asan
-	ctest --preset default
-	ctest --preset asan
+	@$(T) "ctest default" ctest --preset default -j $(TEST_JOBS); s=$$?; $(SLOWEST) build/default; exit $$s
+	@$(T) "ctest asan" ctest --preset asan -j $(TEST_JOBS); s=$$?; $(SLOWEST) build/asan; exit $$s
 
 # Every figure of docs/performance.md, each beside its floor in the same run.
 bench: build
@@ -69,32 +80,35 @@ fuzz: deps
 
 web-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(WEB_PACKAGES)"
-	@command -v npm >/dev/null || { $(SUDO) apt-get update -q && \
-	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q npm; }
+	@command -v npm >/dev/null || $(T) "install npm" sh -c '$(SUDO) apt-get update -q && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q --no-install-recommends npm'
 
 web: web-deps
-	cmake --preset default
-	cmake --build --preset default -j $(JOBS) --target clips
-	$(WEB_ENV) JOBS=$(JOBS) web/build-prefix.sh $(WEB_PREFIX)
-	$(WEB_ENV) emcmake cmake -S . -B build/web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DECHOBAND_WEB_PREFIX=$(abspath $(WEB_PREFIX)) -DECHOBAND_WEB_OUT=$(abspath build/web) \
-	  -DECHOBAND_CLIP_DIR=$(abspath build/default/clips) -DECHOBAND_TEST_DIRS= >/dev/null
-	$(WEB_ENV) cmake --build build/web-cmake -j $(JOBS) --target echoband
+	@$(T) "configure default" cmake --preset default
+	@$(T) "build clips" cmake --build --preset default -j $(JOBS) --target clips
+	@$(T) "web prefix" env $(WEB_ENV) JOBS=$(JOBS) web/build-prefix.sh $(WEB_PREFIX)
+	@# Only CMake's own output goes to /dev/null, not the phase's time.
+	@$(T) "configure web" sh -c 'exec "$$@" >/dev/null' - env $(WEB_ENV) emcmake cmake -S . \
+	  -B build/web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release -DECHOBAND_WEB_PREFIX=$(web_prefix) \
+	  -DECHOBAND_WEB_OUT=$(abspath build/web) -DECHOBAND_CLIP_DIR=$(abspath build/default/clips) \
+	  -DECHOBAND_TEST_DIRS=
+	@$(T) "build web page" env $(WEB_ENV) cmake --build build/web-cmake -j $(JOBS) --target echoband
 	@echo "The page is in build/web/: 'make serve-web' serves it as a host should"
 
 web-test-deps: web-deps
-	cd web/test && npm ci --no-audit --no-fund --loglevel=error
+	@cd web/test && ../../$(T) "npm ci" npm ci --no-audit --no-fund --loglevel=error
 
 # The unit tests that make sense in a browser, under node (recording, rendering and the desktop
 # program's own runs are native-only); then the page in headless Chromium at a phone's size, beside
 # the desktop program for the save comparison.
 test-web: web web-test-deps
-	$(WEB_ENV) cmake --build build/web-cmake -j $(JOBS)
-	cd build/web-cmake && ctest -j $(JOBS) --output-on-failure
+	@$(T) "build web tests" env $(WEB_ENV) cmake --build build/web-cmake -j $(JOBS)
+	@cd build/web-cmake && ../../$(T) "ctest web (node)" ctest -j $(TEST_JOBS) --output-on-failure; \
+	  s=$$?; ../../$(SLOWEST) .; exit $$s
 	@echo "Skipped under node, and why:"; grep -h -A1 ': Skipped$$' \
 	  build/web-cmake/Testing/Temporary/LastTest.log | grep -v -e ': Skipped$$' -e '^--$$' | sort | uniq -c
-	cmake --build --preset default -j $(JOBS) --target echoband
-	node --test web/test/page_test.mjs
+	@$(T) "build echoband (default)" cmake --build --preset default -j $(JOBS) --target echoband
+	@$(T) "playwright page test" node --test web/test/page_test.mjs
 
 # Download sizes, time to the first frame and frames per second in headless Chromium.
 measure-web: web web-test-deps

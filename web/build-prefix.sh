@@ -1,23 +1,85 @@
 #!/usr/bin/env bash
 # Builds the static libraries the WebAssembly build links against (SDL2, freetype, SDL2_ttf,
-# SDL2_image, googletest, nlohmann-json) into PREFIX with emscripten, from Debian's own source
-# packages. Emscripten's downloadable ports cannot be used: nothing is fetched but Debian packages.
+# SDL2_image, googletest, nlohmann-json) with emscripten, from Debian's own source packages.
+# Emscripten's downloadable ports cannot be used: nothing is fetched but Debian packages.
 #
-#   web/build-prefix.sh PREFIX
+#   web/build-prefix.sh               build (or reuse) the prefix in the user's cache folder
+#   web/build-prefix.sh --print-path  print that prefix's path, building nothing
+#   web/build-prefix.sh PREFIX        build into PREFIX, or use it as it is when it is complete
 #
-# The prefix is reused while its stamp matches this script and the compiler; delete it to rebuild.
+# The cached prefix is ${XDG_CACHE_HOME:-~/.cache}/echoband/web-prefix-KEY, KEY a hash of this
+# script (its flags and options), the compiler's version and the versions of the sources it
+# builds (asked of apt, nothing downloaded): a new key builds a new prefix, a known one reuses it.
 set -euo pipefail
 
-prefix=$(realpath -m "${1:?usage: build-prefix.sh PREFIX}")
 here=$(cd "$(dirname "$0")" && pwd)
 jobs=${JOBS:-$(nproc)}
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
-stamp="$(sha256sum "$here/build-prefix.sh" | cut -c1-16) $(emcc --version | head -1)"
-if [ -f "$prefix/.stamp" ] && [ "$(cat "$prefix/.stamp")" = "$stamp" ]; then
-  echo "web prefix up to date: $prefix"
-  exit 0
+# Debian source package, and the binary package whose candidate version tells its version.
+sources=(libsdl2:libsdl2-dev freetype:libfreetype-dev libsdl2-ttf:libsdl2-ttf-dev
+         libsdl2-image:libsdl2-image-dev)
+installed_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo unknown; }
+
+# The version of each source package apt would fetch now: the candidate of one of its binaries
+# (one call: apt reads its package lists anew each time).
+bins=()
+for s in "${sources[@]}"; do bins+=("${s#*:}"); done
+candidates=$(apt-cache show --no-all-versions "${bins[@]}" 2>/dev/null | awk '
+  function done_() { if (p != "") print p, (sv != "" ? sv : v); p = "" }
+  /^Package:/ { done_(); p = $2; v = ""; sv = "" }
+  /^Source:/ && $3 != "" { sv = $3; gsub(/[()]/, "", sv) }
+  /^Version:/ { v = $2 }
+  END { done_() }')
+# sed reads to the end: with head, emcc could write into a closed pipe and fail.
+emcc_version=$(emcc --version | sed -n 1p)
+want=()  # name=version for apt-get source
+key_text="$(sha256sum "$here/build-prefix.sh" | cut -c1-64)
+$emcc_version"
+for s in "${sources[@]}"; do
+  v=$(awk -v b="${s#*:}" '$1 == b { print $2; exit }' <<<"$candidates")
+  [ -n "$v" ] || { echo "build-prefix: apt knows no package ${s#*:}" >&2; exit 1; }
+  want+=("${s%%:*}=$v")
+  key_text+=$'\n'"${s%%:*} $v"
+done
+key_text+=$'\n'"googletest $(installed_version googletest)"
+key_text+=$'\n'"nlohmann-json $(installed_version nlohmann-json3-dev)"
+key=$(printf '%s\n' "$key_text" | sha256sum | cut -c1-16)
+stamp="$key $emcc_version"
+
+cached=0
+if [ $# = 0 ] || [ "$1" = --print-path ]; then
+  cached=1
+  prefix="${XDG_CACHE_HOME:-$HOME/.cache}/echoband/web-prefix-$key"
+  if [ "${1:-}" = --print-path ]; then
+    echo "$prefix"
+    exit 0
+  fi
+else
+  prefix=$(realpath -m "$1")
 fi
+
+# One build at a time per cached prefix: a second run waits for the first and then reuses it.
+if [ "$cached" = 1 ]; then
+  mkdir -p "$(dirname "$prefix")"
+  exec 9>"$prefix.lock"
+  flock 9
+fi
+
+if [ -f "$prefix/.stamp" ]; then
+  if [ "$(cat "$prefix/.stamp")" = "$stamp" ]; then
+    echo "web prefix up to date: $prefix"
+  elif [ "$cached" = 1 ]; then
+    echo "web prefix $prefix has a stamp of other sources; it is rebuilt"
+    rm -f "$prefix/.stamp"
+  else
+    # A prefix named on the command line is its owner's: used as it is, never deleted here.
+    echo "web prefix $prefix is used as it is (its stamp names other sources or flags;" \
+      "delete it to build it anew)"
+  fi
+  [ -f "$prefix/.stamp" ] && exit 0
+fi
+echo "web prefix: building $prefix ($stamp)"
 
 work="$prefix.work"
 rm -rf "$prefix" "$work"
@@ -38,8 +100,12 @@ apt_opts=(-o "Dir::Etc::SourceList=$work/apt/sources.list" -o "Dir::Etc::SourceP
 # As root apt downloads as its own user, who cannot write into this folder.
 [ "$(id -u)" = 0 ] && apt_opts+=(-o "APT::Sandbox::User=root")
 apt-get "${apt_opts[@]}" update -q
-(cd "$work/src" && apt-get "${apt_opts[@]}" source --download-only -q \
-  libsdl2 freetype libsdl2-ttf libsdl2-image)
+# The versions the key names; when the system's package lists are older than the mirror's, the
+# newest sources instead (the prefix's VERSIONS file says what was built).
+if ! (cd "$work/src" && apt-get "${apt_opts[@]}" source --download-only -q "${want[@]}"); then
+  echo "build-prefix: ${want[*]} are no longer on the mirror (run apt-get update); building the newest" >&2
+  (cd "$work/src" && apt-get "${apt_opts[@]}" source --download-only -q "${want[@]%%=*}")
+fi
 for dsc in "$work"/src/*.dsc; do
   (cd "$work/src" && dpkg-source --no-check -x "$(basename "$dsc")" >/dev/null)
 done

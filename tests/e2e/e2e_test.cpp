@@ -150,7 +150,7 @@ double baseHz(int level) {
 TEST(EndToEnd, AutoplayWinsThreeLevelsSavesTheirRanksAndRecordsTheVersesNotes) {
     TempDir dir;
     std::string wav = dir.path + "/play.wav";
-    Outcome r = run("--headless --autoplay --scene 1 --level 1 --seed 1 --frames 2100 --data-dir " +
+    Outcome r = run("--no-draw --autoplay --scene 1 --level 1 --seed 1 --frames 2100 --data-dir " +
                     dir.path + " --record " + wav);
     ASSERT_EQ(r.status, 0) << r.output;
     for (int level : {1, 2, 3})
@@ -271,9 +271,9 @@ TEST(EndToEnd, MenuLevelMenuResetLeavesTheEmptyRecord) {
     TempDir dir;
     const std::string menuDump = dir.path + "/menu.json", levelDump = dir.path + "/level.json";
     ASSERT_EQ(
-        run("--headless --frames 2 --data-dir " + dir.path + "/a --dump-ui " + menuDump).status, 0);
+        run("--no-draw --frames 2 --data-dir " + dir.path + "/a --dump-ui " + menuDump).status, 0);
     ASSERT_EQ(
-        run("--headless --frames 2 --scene 1 --data-dir " + dir.path + "/b --dump-ui " + levelDump)
+        run("--no-draw --frames 2 --scene 1 --data-dir " + dir.path + "/b --dump-ui " + levelDump)
             .status,
         0);
     auto menu = e2e::readUiDump(menuDump), level = e2e::readUiDump(levelDump);
@@ -295,7 +295,7 @@ TEST(EndToEnd, MenuLevelMenuResetLeavesTheEmptyRecord) {
                           << "\n1.8 tap " << leave->centre() << "\n2.5 tap " << reset->centre()
                           << "\n3.5 tap " << yes->centre() << "\n";
     const std::string data = dir.path + "/data";
-    Outcome r = run("--headless --frames 260 --seed 1 --data-dir " + data + " --script " + script);
+    Outcome r = run("--no-draw --frames 260 --seed 1 --data-dir " + data + " --script " + script);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(fs::file_size(data + "/sav.sav"), 444u) << r.output;
     EXPECT_THAT(r.output, ::testing::Not(::testing::HasSubstr("is gone")));
@@ -305,7 +305,7 @@ TEST(EndToEnd, MenuLevelMenuResetLeavesTheEmptyRecord) {
                           << "\n2.5 tap " << reset->centre() << "\n3.5 tap " << yes->centre()
                           << "\n";
     const std::string fromLevel = dir.path + "/level-first";
-    r = run("--headless --frames 260 --seed 1 --scene 1 --data-dir " + fromLevel + " --script " +
+    r = run("--no-draw --frames 260 --seed 1 --scene 1 --data-dir " + fromLevel + " --script " +
             script);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(fs::file_size(fromLevel + "/sav.sav"), 444u) << r.output;

@@ -14,7 +14,7 @@ using namespace e2e;
 TEST(EndToEndWidgets, TheFlutesDialGrowsUnderATapAndItsSwitchChecksWithoutPlayingANote) {
     TempDir dir;
     // Level 5 is the flute; its demonstration is over after six seconds.
-    const std::string common = "--headless --scene 1 --level 5 --seed 2 --data-dir " + dir.path;
+    const std::string common = "--no-draw --scene 1 --level 5 --seed 2 --data-dir " + dir.path;
     const std::string before = dir.path + "/before.json", after = dir.path + "/after.json";
     Outcome first = run(common + " --frames 380 --dump-ui " + before);
     ASSERT_EQ(first.status, 0) << first.output;

@@ -50,7 +50,7 @@ std::vector<std::vector<Key>> rowOf(const std::vector<Control>& dump) {
 TEST(FreePlayEndToEnd, ASlideOverEveryKeyOfThreeInstrumentsSoundsEachAnOctaveApart) {
     e2e::TempDir dir;
     const std::string common =
-        "--headless --scene NoGame --instruments 2,0,1 --seed 1 --data-dir " + dir.path;
+        "--no-draw --scene NoGame --instruments 2,0,1 --seed 1 --data-dir " + dir.path;
     e2e::Outcome look = e2e::run(common + " --frames 10 --dump-ui " + dir.path + "/ui.json");
     ASSERT_EQ(look.status, 0) << look.output;
     auto row = rowOf(e2e::readUiDump(dir.path + "/ui.json"));
@@ -148,7 +148,7 @@ TEST(FreePlayEndToEnd, FromTheMenuPickTwoInstrumentsPlayBothAndComeBack) {
     Assets::Scripts::Utils::PlayerProgress p = Assets::Scripts::Utils::resetProgress();
     for (int i = 0; i < 20; ++i) p.LevelsStars.Add(3);
     ASSERT_TRUE(Assets::Scripts::Utils::writeSaveFile(dir.path + "/sav.sav", p, nullptr));
-    const std::string common = "--headless --seed 1 --data-dir " + dir.path;
+    const std::string common = "--no-draw --seed 1 --data-dir " + dir.path;
 
     auto menu = dumpAfter(common, "", 5, dir.path, "menu");
     // The menu's control that opens the picker, straight or through the menu's dialogs.

@@ -39,7 +39,7 @@ void writeScript(const std::string& file, const std::vector<std::pair<double, Co
 
 TEST(MenuEndToEnd, ALevelTappedOnTheMenuIsWonAndTheMenuComesBackWithTheNextLevelOpen) {
     e2e::TempDir dir;
-    const std::string common = "--headless --seed 5 --data-dir " + dir.path;
+    const std::string common = "--no-draw --seed 5 --data-dir " + dir.path;
 
     // The menu of a new save, once its entrance has played.
     std::string dump = dir.path + "/menu.json";
@@ -60,7 +60,7 @@ TEST(MenuEndToEnd, ALevelTappedOnTheMenuIsWonAndTheMenuComesBackWithTheNextLevel
     writeScript(script, {{0.75, *level1}});
     std::string data2 = dir.path + "/first";
     std::filesystem::create_directories(data2);
-    r = e2e::run("--headless --seed 5 --autoplay --frames 900 --script " + script + " --data-dir " +
+    r = e2e::run("--no-draw --seed 5 --autoplay --frames 900 --script " + script + " --data-dir " +
                  data2);
     ASSERT_EQ(r.status, 0) << r.output;
     std::smatch m;
@@ -86,7 +86,7 @@ TEST(MenuEndToEnd, ALevelTappedOnTheMenuIsWonAndTheMenuComesBackWithTheNextLevel
     dump = dir.path + "/back.json";
     std::string data3 = dir.path + "/road";
     std::filesystem::create_directories(data3);
-    r = e2e::run("--headless --seed 5 --autoplay --script " + script + " --data-dir " + data3 +
+    r = e2e::run("--no-draw --seed 5 --autoplay --script " + script + " --data-dir " + data3 +
                  " --frames " + std::to_string(framesUntil(menuAt + 0.45)) + " --dump-ui " + dump);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_THAT(r.output, ::testing::Not(::testing::HasSubstr("level 2 starts")));
@@ -101,7 +101,7 @@ TEST(MenuEndToEnd, ALevelTappedOnTheMenuIsWonAndTheMenuComesBackWithTheNextLevel
     // Level 3 is still locked; level 2 is open and starts.
     writeScript(script, {{0.8, *level3}, {1.0, *level2}});
     dump = dir.path + "/level2.json";
-    r = e2e::run("--headless --seed 5 --script " + script + " --data-dir " + data3 +
+    r = e2e::run("--no-draw --seed 5 --script " + script + " --data-dir " + data3 +
                  " --frames 75 --dump-ui " + dump);
     ASSERT_EQ(r.status, 0) << r.output;
     auto level = e2e::readUiDump(dump);

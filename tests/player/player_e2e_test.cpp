@@ -31,7 +31,7 @@ TEST(PlayerEndToEnd, MutedTheLevelIsWonAsBeforeAndTheRecordingIsSilent) {
         if (muted) std::ofstream(dir.path + "/prefs.json") << "{\"SoundMuted\": 1}\n";
         const std::string wav = dir.path + "/play.wav";
         Outcome r =
-            run("--headless --autoplay --scene 1 --level 1 --seed 1 --frames 700 "
+            run("--no-draw --autoplay --scene 1 --level 1 --seed 1 --frames 700 "
                 "--data-dir " +
                 dir.path + " --record " + wav);
         ASSERT_EQ(r.status, 0) << r.output;
@@ -52,7 +52,7 @@ TEST(PlayerEndToEnd, EscapeInALevelHoldsItUntilResumeAndMenuLeaves) {
     auto level = [&](const std::string& more, int frames) {
         std::ofstream(script) << "3.0 back\n" << more;
         Outcome r =
-            run("--headless --scene 1 --level 1 --seed 1 --frames " + std::to_string(frames) +
+            run("--no-draw --scene 1 --level 1 --seed 1 --frames " + std::to_string(frames) +
                 " --data-dir " + dir.path + "/data --script " + script + " --dump-ui " + dump);
         EXPECT_EQ(r.status, 0) << r.output;
         return e2e::readUiDump(dump);
@@ -205,7 +205,7 @@ TEST(PlayerEndToEnd, OnAPortraitScreenLevelOneAndThePickerIntoFreePlayAreTappedF
     const std::string dump = dir.path + "/ui.json", script = dir.path + "/taps.script";
     auto portrait = [&](const std::string& taps, int frames, const std::string& data) {
         std::ofstream(script) << taps;
-        Outcome r = run("--headless --size 720x1280 --seed 1 --frames " + std::to_string(frames) +
+        Outcome r = run("--no-draw --size 720x1280 --seed 1 --frames " + std::to_string(frames) +
                         " --data-dir " + dir.path + "/" + data + " --script " + script +
                         " --dump-ui " + dump);
         EXPECT_EQ(r.status, 0) << r.output;
@@ -229,7 +229,7 @@ TEST(PlayerEndToEnd, OnAPortraitScreenLevelOneAndThePickerIntoFreePlayAreTappedF
     // Tapped twice in quick succession (before the bot would tap Play), level 1 opens once.
     std::ofstream(script) << "0.75 tap " << level1->centre() << "\n0.8 tap " << level1->centre()
                           << "\n";
-    out = run("--headless --autoplay --size 720x1280 --seed 1 --frames 150 --data-dir " + dir.path +
+    out = run("--no-draw --autoplay --size 720x1280 --seed 1 --frames 150 --data-dir " + dir.path +
               "/level --script " + script)
               .output;
     std::smatch m;
