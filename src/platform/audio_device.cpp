@@ -130,44 +130,43 @@ std::unique_ptr<AudioDevice> makeDeferredAudioDevice(
 
 namespace {
 
-class ClipWaitingAudioDevice final : public AudioDevice {
+class ClipWaitingAudioDevice final : public ForwardingAudioDevice {
 public:
     ClipWaitingAudioDevice(std::unique_ptr<AudioDevice> inner,
                            std::function<void(const SoundClip&)> hurry)
-        : inner_(std::move(inner)), hurry_(std::move(hurry)) {}
+        : ForwardingAudioDevice(std::move(inner)), hurry_(std::move(hurry)) {}
 
-    Voice newVoice() override { return inner_->newVoice(); }
     void releaseVoice(Voice voice) override {
         held_.erase(voice);
-        inner_->releaseVoice(voice);
+        inner().releaseVoice(voice);
     }
     void play(Voice voice, const ClipPtr& clip, float pitch) override {
         held_.erase(voice);
         if (!ready(clip)) {
-            inner_->stop(voice);  // the new sound replaces the old one even while it waits
+            inner().stop(voice);  // the new sound replaces the old one even while it waits
             held_[voice] = {clip, pitch};
             return;
         }
-        inner_->play(voice, clip, pitch);
+        inner().play(voice, clip, pitch);
     }
     void stop(Voice voice) override {
         held_.erase(voice);
-        inner_->stop(voice);
+        inner().stop(voice);
     }
     bool isPlaying(Voice voice) const override {
-        return held_.count(voice) || inner_->isPlaying(voice);
+        return held_.count(voice) || inner().isPlaying(voice);
     }
     void playOverlay(const ClipPtr& clip, float pitch) override {
         if (!ready(clip)) {
             heldOverlays_.push_back({clip, pitch});
             return;
         }
-        inner_->playOverlay(clip, pitch);
+        inner().playOverlay(clip, pitch);
     }
     void advance(double seconds) override {
         for (auto it = held_.begin(); it != held_.end();) {
             if (ready(it->second.clip)) {
-                inner_->play(it->first, it->second.clip, it->second.pitch);
+                inner().play(it->first, it->second.clip, it->second.pitch);
                 it = held_.erase(it);
             } else {
                 ++it;
@@ -175,24 +174,14 @@ public:
         }
         for (auto it = heldOverlays_.begin(); it != heldOverlays_.end();) {
             if (ready(it->clip)) {
-                inner_->playOverlay(it->clip, it->pitch);
+                inner().playOverlay(it->clip, it->pitch);
                 it = heldOverlays_.erase(it);
             } else {
                 ++it;
             }
         }
-        inner_->advance(seconds);
+        inner().advance(seconds);
     }
-    void setPaused(bool paused) override {
-        AudioDevice::setPaused(paused);
-        inner_->setPaused(paused);
-    }
-    void setVolume(float volume) override {
-        AudioDevice::setVolume(volume);
-        inner_->setVolume(volume);
-    }
-    std::string describe() const override { return inner_->describe(); }
-    bool finish(std::string* error) override { return inner_->finish(error); }
 
 private:
     struct Held {
@@ -203,7 +192,6 @@ private:
         if (clip && clip->pending && hurry_) hurry_(*clip);
         return !clip || !clip->pending;
     }
-    std::unique_ptr<AudioDevice> inner_;
     std::function<void(const SoundClip&)> hurry_;
     std::map<Voice, Held> held_;
     std::vector<Held> heldOverlays_;

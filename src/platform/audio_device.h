@@ -79,6 +79,9 @@ public:
     std::string describe() const override { return inner_->describe(); }
     bool finish(std::string* error) override { return inner_->finish(error); }
 
+protected:
+    AudioDevice& inner() const { return *inner_; }
+
 private:
     std::unique_ptr<AudioDevice> inner_;
 };
