@@ -19,8 +19,9 @@ struct Outcome {
 // Runs the program with the offscreen video driver and no sound card; env holds more
 // VAR=value settings for it.
 inline Outcome run(const std::string& args, const std::string& env = "") {
-    std::string cmd = "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null " + env + " " +
-                      ECHOBAND_BINARY + " " + args + " 2>&1";
+    // The tests read the developer's log lines too.
+    std::string cmd = "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ECHOBAND_LOG=debug " + env +
+                      " " + ECHOBAND_BINARY + " " + args + " 2>&1";
     Outcome r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
