@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "level/instrument_snap.h"
+#include "platform/scroll_view.h"
 
 namespace Assets::Scripts::Utils {
 
@@ -17,7 +18,9 @@ bool ScrollCue::RowEdges(float& left, float& right) const {
     const InstrumentSnap* snap = object().tryComponent<InstrumentSnap>();
     if (!snap) return false;
     const SceneObject* row = snap->_contenter.get();
-    if (!row || row->parent() != &object() || row->childCount() == 0) return false;
+    // Only the scroll view's own row scrolls; a fixed row is fitted to the screen instead.
+    const ScrollView* view = object().tryComponent<ScrollView>();
+    if (!row || !view || view->content.get() != row || row->childCount() == 0) return false;
     const float width = row->size().x * row->localScale().x;
     if (width <= 0) return false;
     left = row->anchoredPosition().x - row->transform().pivot.x * width;
