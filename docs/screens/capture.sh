@@ -8,8 +8,9 @@ out=$(dirname "$0")
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 printf '4.0 back\n' >"$data/pause.script"
-# SIZES picks some of them: SIZES="390x844 844x390" docs/screens/capture.sh
-for size in ${SIZES:-1280x720 2560x1080 720x1280 320x200 390x844 844x390}; do
+# SIZES picks some of them: SIZES="390x844 844x390" docs/screens/capture.sh. 509x286 is the
+# smallest window the program accepts.
+for size in ${SIZES:-1280x720 2560x1080 720x1280 509x286 390x844 844x390}; do
     shot() {  # name, then the program's options
         name=$1
         shift
@@ -23,6 +24,8 @@ for size in ${SIZES:-1280x720 2560x1080 720x1280 320x200 390x844 844x390}; do
     shot level-200 --scene 1 --level 200 --frames 200
     shot level-end --scene 1 --level 1 --autoplay --frames 420
     shot level-pause --scene 1 --level 1 --script "$data/pause.script" --frames 300
+    shot freeplay-two --scene NoGame --instruments 0,1 --frames 30
+    shot freeplay-four --scene NoGame --instruments 0,1,2,3 --frames 30
     # The picker opens from the menu's Free play button, found through the UI dump at this size.
     rm -rf "$data/run"
     "$bin" --headless --size "$size" --data-dir "$data/run" --frames 60 --dump-ui "$data/ui.json"
@@ -31,7 +34,20 @@ for c in json.load(open(sys.argv[1])):
     if "MenuDialogs.OpenPicker" in c.get("calls", []):
         x, y, w, h = c["rect"]; print("1.5 tap", x + w / 2, y + h / 2)' "$data/ui.json" \
         >"$data/picker.script"
+    # A tap on locked level 5, which shakes it and names the level to win first.
+    python3 -c 'import json,sys
+for c in json.load(open(sys.argv[1])):
+    if c["path"].endswith("/Page/Level 5"):
+        x, y, w, h = c["rect"]; print("1.5 tap", x + w / 2, y + h / 2)' "$data/ui.json" \
+        >"$data/locked.script"
+    shot menu-locked --frames 110 --script "$data/locked.script"
     shot menu-picker --frames 150 --script "$data/picker.script"
+    # The next instrument, still locked on a new save.
+    python3 -c 'import json,sys
+for c in json.load(open(sys.argv[1])):
+    if "MenuDialogs.OpenPicker" in c.get("calls", []):
+        x, y, w, h = c["rect"]; print("1.5 tap", x + w / 2, y + h / 2)' "$data/ui.json" \
+        >"$data/right.script"
     # Free play with one instrument: Add, then Play, on the open picker.
     rm -rf "$data/run"
     "$bin" --headless --size "$size" --data-dir "$data/run" --frames 150 \
@@ -42,6 +58,9 @@ for c in json.load(open(sys.argv[1])):
     for call in c.get("calls", []):
         x, y, w, h = c["rect"]; at.setdefault(call, (x + w / 2, y + h / 2))
 print("2.8 tap %f %f" % at["InstrumentsGetter.AddInstrument"])
-print("3.6 tap %f %f" % at["InstrumentsGetter.OpenNonGame"])' "$data/ui.json" >>"$data/picker.script"
+print("2.8 tap %f %f" % at["InstrumentsGetter.Right"], file=open(sys.argv[2], "a"))
+print("3.6 tap %f %f" % at["InstrumentsGetter.OpenNonGame"])' "$data/ui.json" "$data/right.script" \
+        >>"$data/picker.script"
+    shot menu-picker-locked --frames 200 --script "$data/right.script"
     shot freeplay --frames 330 --script "$data/picker.script"
 done

@@ -63,7 +63,7 @@ void resetAdNetwork() {
 }
 
 NoAdNetwork::NoAdNetwork() {
-    platform::log("ads: this platform has no ad network, so no ads are shown");
+    platform::debug("ads: this platform has no ad network, so no ads are shown");
 }
 
 }  // namespace ads

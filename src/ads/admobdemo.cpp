@@ -3,7 +3,7 @@
 #include "platform/log.h"
 #include "platform/type_registry.h"
 
-using platform::log;
+using platform::debug;
 using platform::Ref;
 using platform::Runtime;
 
@@ -11,8 +11,8 @@ platform::Ref<admobdemo> admobdemo::Live;
 
 void admobdemo::onStart() {
     if (Live && !isLive()) return;  // a later copy: the live controller serves this scene
-    if (!Testing) log("Not Testing");
-    if (AdsBanner.empty() || AdsInter.empty()) log("No Ids");
+    if (!Testing) debug("Not Testing");
+    if (AdsBanner.empty() || AdsInter.empty()) debug("No Ids");
     Runtime::current().keepAlive(object());
     Live = this;
     initAdmob();
@@ -41,28 +41,28 @@ void admobdemo::initAdmob() {
 admobdemo* admobdemo::server() {
     if (isLive() && ad) return this;
     if (admobdemo* live = Live.get(); live && live->ad) return live;
-    log("ads: a request came before the ad controller was set up; it is dropped");
+    debug("ads: a request came before the ad controller was set up; it is dropped");
     return nullptr;
 }
 
 void admobdemo::ShowBanner() {
     admobdemo* c = server();
     if (!c) return;
-    log("Getting Banner");
+    debug("Getting Banner");
     c->ad->showBanner(ads::AdSize::SmartBanner, ads::AdPosition::BottomCenter, 0, "defaultBanner");
 }
 
 void admobdemo::RemoveBanner() {
     admobdemo* c = server();
     if (!c) return;
-    log("Removing Banner");
+    debug("Removing Banner");
     c->ad->removeBanner("defaultBanner");
 }
 
 void admobdemo::LoadInter() {
     admobdemo* c = server();
     if (!c) return;
-    log("Loading Inter");
+    debug("Loading Inter");
     c->ad->loadInterstitial();
     c->_loadInter = true;
 }
@@ -70,7 +70,7 @@ void admobdemo::LoadInter() {
 void admobdemo::ShowInter() {
     admobdemo* c = server();
     if (!c) return;
-    log("GettingInter");
+    debug("GettingInter");
     // The live controller owns the wait, so it survives the scene change that usually follows.
     c->startSequence(c->GetInter());
 }
@@ -85,18 +85,18 @@ platform::Sequence admobdemo::GetInter() {
 }
 
 void admobdemo::onInterstitialEvent(const std::string& eventName, const std::string& msg) {
-    log("handler onAdmobEvent---" + eventName + "   " + msg);
+    debug("handler onAdmobEvent---" + eventName + "   " + msg);
     if (eventName == ads::AdEvent::Loaded && ad) ad->showInterstitial();
 }
 
 void admobdemo::onBannerEvent(const std::string& eventName, const std::string& msg) {
-    log("handler onAdmobBannerEvent---" + eventName + "   " + msg);
+    debug("handler onAdmobBannerEvent---" + eventName + "   " + msg);
 }
 
 void admobdemo::onRewardedVideoEvent(const std::string& eventName, const std::string& msg) {
-    log("handler onRewardedVideoEvent---" + eventName + "   " + msg);
+    debug("handler onRewardedVideoEvent---" + eventName + "   " + msg);
 }
 
 void admobdemo::onNativeBannerEvent(const std::string& eventName, const std::string& msg) {
-    log("handler onAdmobNativeBannerEvent---" + eventName + "   " + msg);
+    debug("handler onAdmobNativeBannerEvent---" + eventName + "   " + msg);
 }

@@ -84,7 +84,7 @@ void StandInAdNetwork::initialize(const std::string& bannerId, const std::string
     overlay();
     char delay[32];
     std::snprintf(delay, sizeof delay, "%g", settings_.loadDelay);
-    platform::log(std::string("ads: stand-in network; loads ") +
+    platform::debug(std::string("ads: stand-in network; loads ") +
                   (settings_.failLoads ? "fail" : std::string("take ") + delay + " s"));
 }
 

@@ -9,6 +9,16 @@
 
 namespace echoband {
 
+std::string smallestWindowText() {
+    return std::to_string(kSmallestWindowLong) + "x" + std::to_string(kSmallestWindowShort) +
+           " (or " + std::to_string(kSmallestWindowShort) + "x" +
+           std::to_string(kSmallestWindowLong) + " upright)";
+}
+
+bool windowBigEnough(int w, int h) {
+    return std::max(w, h) >= kSmallestWindowLong && std::min(w, h) >= kSmallestWindowShort;
+}
+
 std::string versionText() {
     return std::string("echoband ") + ECHOBAND_VERSION + "\n";
 }
@@ -44,7 +54,9 @@ Options:
   --stats                   at the end, print the start's steps and their times, frames per
                             second, the sound device and its period, and the time from each
                             press to the sound it starts
-  --size WxH                window size in pixels, 160x90 to 16384x16384 (default 1280x720)
+  --size WxH                window size in pixels, up to 16384x16384 (default 1280x720);
+                            the smallest is 509x286, or 286x509 upright, where every text is
+                            still 9 pixels tall
   --assets DIR              use the scenes, templates and art in DIR (for tests)
   --print-save FILE         print the progress record in FILE as JSON and exit
   --dump-ui FILE.json       after the last frame, write every active object with a button
@@ -54,6 +66,8 @@ Options:
   --ad-load SECONDS|fail    with --ads stand-in: its loads complete after SECONDS (0 to 3600,
                             default 1) or fail
   --fullscreen              start in full screen (F11 switches; the choice is remembered)
+  --log player|debug        what the log on stderr shows: what a player needs, each line once
+                            (player, the default), or also the developer's trace (debug)
   -h, --help                this text
   --version                 the program's version
 Options that take a value accept --opt=value as well as --opt value.
@@ -67,6 +81,12 @@ Environment:
   ECHOBAND_DATA_DIR         the data directory, when --data-dir is not given
   XDG_DATA_HOME             the data directory is $XDG_DATA_HOME/echoband (an absolute path;
                             a relative one is ignored)
+  ECHOBAND_LOG              the log level when --log is not given: player or debug
+  ECHOBAND_CACHE_DIR        the raster cache is $ECHOBAND_CACHE_DIR/rasters (default:
+                            $XDG_CACHE_HOME/echoband/rasters, else ~/.cache/echoband/rasters)
+
+Raster cache: the art drawn at each size is kept (up to 128 MiB) so that later starts are
+quick. Move it with ECHOBAND_CACHE_DIR; clear it by deleting the folder (it is made again).
 )";
 }
 
@@ -140,7 +160,8 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
         } else if (a == "--stats") {
             o.stats = true;
         } else if (a == "--data-dir" || a == "--scene" || a == "--screenshot" || a == "--record" ||
-                   a == "--script" || a == "--print-save" || a == "--assets" || a == "--dump-ui") {
+                   a == "--script" || a == "--print-save" || a == "--assets" || a == "--dump-ui" ||
+                   a == "--log") {
             const char* v = value(a.c_str());
             if (!v || !*v) return fail(a + " needs a value");
             if (a == "--data-dir")
@@ -159,6 +180,11 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
                 o.assetDir = v;
             else if (a == "--dump-ui")
                 o.dumpUi = v;
+            else if (a == "--log") {
+                o.logLevel = v;
+                if (o.logLevel != "player" && o.logLevel != "debug")
+                    return fail("--log takes player or debug, not \"" + o.logLevel + "\"");
+            }
             else
                 o.printSave = v;
         } else if (a == "--level") {
@@ -228,10 +254,14 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
             auto x = s.find('x');
             int w = 0, h = 0;
             if (x == std::string::npos || !number(s.substr(0, x).c_str(), w) ||
-                !number(s.substr(x + 1).c_str(), h) || w < 160 || h < 90 || w > 16384 || h > 16384)
-                return fail(
-                    "--size takes WIDTHxHEIGHT in pixels, from 160x90 to 16384x16384, e.g. "
-                    "1280x720");
+                !number(s.substr(x + 1).c_str(), h) || w < 1 || h < 1 || w > 16384 || h > 16384)
+                return fail("--size takes WIDTHxHEIGHT in pixels, up to 16384x16384, e.g. 1280x720");
+#ifndef __EMSCRIPTEN__
+            // The browser's page passes its own size, which a player cannot be refused for.
+            if (!windowBigEnough(w, h))
+                return fail("--size " + s + " is smaller than the smallest window, " +
+                            smallestWindowText() + ", where every text is still readable");
+#endif
             o.width = w;
             o.height = h;
         } else {

@@ -7,6 +7,16 @@
 
 namespace echoband {
 
+// The smallest window the game draws every text readably in (at least 9 pixels tall): its
+// smallest texts are 34 canvas units on a 1920 x 1080 canvas, so the longer side needs 509
+// pixels and the shorter 286 (portrait the other way round).
+constexpr int kSmallestWindowLong = 509;
+constexpr int kSmallestWindowShort = 286;
+// "509x286 (or 286x509 upright)", for messages and the help.
+std::string smallestWindowText();
+// Whether a window of w x h pixels is at least the smallest supported one.
+bool windowBigEnough(int w, int h);
+
 struct Options {
     std::string dataDir;
     std::string assetDir;  // empty: the game's own assets
@@ -27,6 +37,7 @@ struct Options {
     std::string printSave;
     std::string dumpUi;  // after the last frame: the controls and texts on screen, as JSON
     int width = 1280, height = 720;
+    std::string logLevel;  // --log: "player" or "debug"; empty: $ECHOBAND_LOG, else player
     bool fullScreen = false;   // --fullscreen: start in full screen (remembered for later runs)
     std::string ads = "none";  // the ad network: "none" or "stand-in"
     float adLoadSeconds = 1;   // how long the stand-in network's loads take

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -389,6 +390,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const echoband::Options& opt = *parsed;
+    if (!opt.logLevel.empty()) {
+        setLogLevel(*parseLogLevel(opt.logLevel));
+    } else if (const char* env = std::getenv("ECHOBAND_LOG"); env && *env) {
+        if (auto level = parseLogLevel(env))
+            setLogLevel(*level);
+        else
+            log(std::string("ECHOBAND_LOG=") + env + " is not player or debug; logging for a player");
+    }
     if (opt.help) {
         std::cout << echoband::usageText();
         return 0;

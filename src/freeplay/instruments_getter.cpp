@@ -122,6 +122,8 @@ Sequence InstrumentsGetter::AddCurrentInstrument() {
     if (block->childCount() > 0) startSequence(DestroyChild(slot));
     made.setParent(block.get(), true);
     made.component<GroupFade>().catchesInput = false;
+    // A slot's thumbnail reads by its shape; its name would be a few units tall.
+    if (SceneObject* name = made.findChild("Label")) name->setActive(false);
     Instruments[static_cast<size_t>(slot)] = _curInstrument;
     _cntr = slot + 1;
     const Vec2 size = made.size();
@@ -265,6 +267,8 @@ void InstrumentsGetter::SetLastImage(SceneObject& block, long long i) {
     text.text = " " + std::to_string(i * SlotMultiplier - LedTotal());
     text.bold = lock.childAt(0)->component<Text>().bold;
     text.fontSize = 21;
+    // A row of many slots is scaled down; the count stays as readable as the card's other texts.
+    text.leastSize = 34;
     text.alignment = TextAlign::MiddleCenter;
     text.color = kLit;
     label.transform().pivot = {1, 0.5f};

@@ -53,7 +53,7 @@ void NonGameLevelBuilder::Initialize() {
     const int n = static_cast<int>(_instruments.size());
 
     const float R = _contenter->root().size().x;
-    log(WidthLine(W, R));
+    debug(WidthLine(W, R));
     if (static_cast<float>(W) / R > 1.651f) {
         if (containers.size() < 2)
             throw MissingPart("a wide row needs two objects tagged \"Contenter\"");

@@ -12,8 +12,12 @@ void ScrollLimits::afterFrame() {
     const float view = row->parent()->size().x;
     const float width = row->size().x * row->localScale().x;
     Vec2 p = row->anchoredPosition();
-    const float lowest = std::min(Margin, view - Margin - width);
-    p.x = std::clamp(p.x, lowest, Margin);
+    if (width + 2 * Margin <= view) {
+        // A band with room to spare has nothing to scroll to: it stands in the middle.
+        p.x = (view - width) / 2;
+    } else {
+        p.x = std::clamp(p.x, view - Margin - width, Margin);
+    }
     row->setAnchoredPosition(p);
 }
 

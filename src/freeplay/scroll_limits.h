@@ -1,7 +1,8 @@
 #pragma once
 // Keeps a scrolled row within reach: after each frame the row's left edge stays between the
 // viewport's left margin and the point where its right edge meets the right margin, so a hard
-// drag cannot lose the band off screen. The row is anchored and pivoted at its left edge.
+// drag cannot lose the band off screen; a row narrower than the viewport stands centred. The row
+// is anchored and pivoted at its left edge.
 #include "platform/ui.h"
 
 namespace Assets::Scripts::Utils {

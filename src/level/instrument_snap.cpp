@@ -1,5 +1,7 @@
 #include "level/instrument_snap.h"
 
+#include <algorithm>
+
 #include "level/play_note.h"
 #include "platform/scroll_view.h"
 
@@ -45,8 +47,21 @@ void InstrumentSnap::afterFrame() {
     for (size_t i = 1; i < n; ++i)
         if (_dists[i] < _dists[i - 1]) HeldInstrument = static_cast<int>(i);
     SceneObject& row = *_contenter;
-    Vec2 target{-_realDists.at(static_cast<size_t>(HeldInstrument)), 0};
+    Vec2 target = Filled({-_realDists.at(static_cast<size_t>(HeldInstrument)), 0});
     row.setAnchoredPosition(lerp(row.anchoredPosition(), target, 30 * frameTime()));
+}
+
+Vec2 InstrumentSnap::Filled(Vec2 target) const {
+    // A row wider than the strip stops with its end at the strip's edge: centring an end
+    // instrument would leave empty screen beside it while others are hidden on the other side.
+    const SceneObject& row = *_contenter;
+    if (row.parent() != _myTransform) return target;
+    const float view = _myTransform->size().x;
+    const float width = row.size().x * row.localScale().x;
+    if (width <= view) return target;
+    const float left = target.x + (0 - row.transform().pivot.x) * width;  // row's left edge
+    const float clamped = std::clamp(left, view / 2 - width, -view / 2);
+    return {target.x + clamped - left, target.y};
 }
 
 void InstrumentSnap::FocusInstrument() {
@@ -62,7 +77,7 @@ Sequence InstrumentSnap::PlayWithFocus() {
     while (_scroll && _focusing) {
         _dragging = true;
         SceneObject& row = *_contenter;
-        Vec2 target{-_realDists.at(static_cast<size_t>(HeldInstrument)), 0};
+        Vec2 target = Filled({-_realDists.at(static_cast<size_t>(HeldInstrument)), 0});
         row.setAnchoredPosition(lerp(row.anchoredPosition(), target, 10 * frameTime()));
         co_await nextFrame();
     }

@@ -57,6 +57,9 @@ public:
         ECHO_STATE(d, _instrumentsWidth);
     }
 
+    // A snap target moved so that a row wider than the strip leaves no empty screen at its ends.
+    platform::Vec2 Filled(platform::Vec2 target) const;
+
 private:
     platform::Sequence PlayWithFocus();
 };

@@ -5,6 +5,7 @@
 #include "level/level_displays.h"
 #include "level/play_note.h"
 #include "level/play_verse.h"
+#include "level/scroll_cue.h"
 #include "progress/global_save_load.h"
 
 namespace Assets::Scripts::InGameMechanics {
@@ -13,7 +14,8 @@ void registerLevelComponents() {
     platform::registerEngineComponents();
     Utils::registerProgressComponents();
     platform::registerTypes<PlayNote, PlayVerse, LevelBuilder, Utils::InstrumentSnap,
-                            Utils::Indicator, Utils::Signal, Utils::TimeRank>();
+                            Utils::Indicator, Utils::Signal, Utils::TimeRank,
+                            Utils::ScrollCue>();
 }
 
 }  // namespace Assets::Scripts::InGameMechanics

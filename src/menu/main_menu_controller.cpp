@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "freeplay/instruments_getter.h"
+#include "menu/locked_level.h"
 #include "platform/animation.h"
 #include "platform/log.h"
 #include "progress/global_save_load.h"
@@ -85,6 +86,10 @@ void MainMenuController::SetPage() {
         const float t = static_cast<float>(k + 1) / static_cast<float>(c);
         button.component<Image>().color = Color{t, 1 - t, 0, 1};
 
+        // The lock mark and the dimmed face sit on top of the page's colours; a locked level
+        // names the level to win first when tapped.
+        if (auto* lock = button.tryComponent<LockedLevel>())
+            lock->Show(i - 1 < n ? 0 : NextLevel(stars));
         const int leds = button.childCount();
         for (int m = 1; m < leds; ++m) button.childAt(m)->component<Image>().color = kLocked;
         if (i - 1 < n) {

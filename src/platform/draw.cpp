@@ -58,7 +58,7 @@ void drawTree(const SceneObject& o, float alpha, DrawState& st) {
             if (col.a <= 0 || txt->text.empty()) continue;
             TextRun run;
             run.text = txt->shownText();
-            run.fontSize = txt->fontSize * o.worldMatrix().scaleY() * st.zoom;
+            run.fontSize = txt->pixelSize() * st.zoom;
             run.bold = txt->bold;
             run.align = txt->alignment;
             st.backend.drawText(run, toPixels(o, st), col);

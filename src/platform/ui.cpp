@@ -37,6 +37,27 @@ Vec2 Text::preferredSize() const {
     return rt->textMeasurer().measure(text, fontSize, bold);
 }
 
+float Text::fittedFontSize() const {
+    if (!fit || wrap || text.empty() || fontSize <= 0) return fontSize;
+    const Vec2 want = preferredSize();
+    const Vec2 room = object().size();
+    float f = fontSize;
+    if (want.x > room.x && want.x > 0) f = std::min(f, fontSize * room.x / want.x);
+    if (want.y > room.y && want.y > 0) f = std::min(f, fontSize * room.y / want.y);
+    return std::max(f, 0.f);
+}
+
+float Text::pixelSize() const {
+    const SceneObject& o = object();
+    float px = fittedFontSize() * o.worldMatrix().scaleY();
+    if (leastSize > 0) {
+        const SceneObject* canvas = &o;
+        while (canvas->parent()) canvas = canvas->parent();
+        px = std::max(px, leastSize * canvas->worldMatrix().scaleY());
+    }
+    return px;
+}
+
 const std::string& Text::shownText() const {
     Runtime* rt = Runtime::currentOrNull();
     if (!wrap || !rt || text.empty()) return text;

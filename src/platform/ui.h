@@ -78,8 +78,18 @@ public:
     // Breaks lines at blanks so that each fits the rectangle's width (a narrow portrait layout);
     // a word wider than the rectangle keeps a line of its own.
     bool wrap = false;
+    // Shrinks the font, never grows it, so that the text fits its rectangle (a level number of
+    // four digits on a button made for two).
+    bool fit = false;
+    // The smallest size the text is drawn at, in canvas units, however far its object is scaled
+    // down (an instrument's name on a row shrunk to fit the screen).
+    float leastSize = 0;
     // Width and height the text needs at its font size, in canvas units.
     Vec2 preferredSize() const;
+    // The font size in the object's own units after fitting its rectangle.
+    float fittedFontSize() const;
+    // The height of the font on screen, in pixels: fitted, scaled, and no smaller than leastSize.
+    float pixelSize() const;
     // The text as drawn: with the line breaks that wrapping adds.
     const std::string& shownText() const;
 
@@ -90,6 +100,8 @@ public:
         ECHO_FIELD(d, bold);
         ECHO_FIELD(d, alignment);
         ECHO_FIELD(d, wrap);
+        ECHO_FIELD(d, fit);
+        ECHO_FIELD(d, leastSize);
         describeGraphic(d);
         ECHO_STATE(d, wrapped_);
         ECHO_STATE(d, wrappedFor_);

@@ -7,8 +7,15 @@
 
 namespace echoband {
 
+namespace {
+bool same(platform::Vec3 a, platform::Vec3 b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+}  // namespace
+
 void RowFit::onCreate() {
     _scale = object().transform().scale;
+    _given = _lastSet = _scale;
     _vertical = object().component<platform::LayoutGroup>().vertical;
 }
 
@@ -17,6 +24,14 @@ void RowFit::onFrame() {
     auto& group = object().component<platform::LayoutGroup>();
     const bool portrait = portraitScreen();
     group.vertical = StackInPortrait && portrait ? true : _vertical;
+    platform::Vec3& scale = object().transform().scale;
+    if (PortraitOnly) {
+        if (!same(scale, _lastSet)) _given = scale;  // set since by someone else
+        if (!portrait) {
+            scale = _lastSet = _given;
+            return;
+        }
+    }
     const platform::Vec2 needed = group.preferredSize();
     const platform::Vec2 room = object().size();
     float k = 1;
@@ -29,7 +44,7 @@ void RowFit::onFrame() {
             k = std::clamp(fits, 1.f,
                            std::max(1.f, portrait ? MaxPortraitScale : MaxLandscapeScale));
     }
-    object().transform().scale = _scale * k;
+    scale = _lastSet = _scale * k;
 }
 
 }  // namespace echoband

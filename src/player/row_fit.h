@@ -18,6 +18,9 @@ public:
     float MaxLandscapeScale = 1;
     // Canvas units kept free at each side of a row that was scaled.
     float Margin = 30;
+    // Only a portrait screen is fitted; on a landscape one the row keeps whatever scale it was
+    // given (free play's builder scales a wide row down itself).
+    bool PortraitOnly = false;
 
     void onCreate() override;
     void onFrame() override;
@@ -28,13 +31,18 @@ public:
         ECHO_FIELD(d, MaxPortraitScale);
         ECHO_FIELD(d, MaxLandscapeScale);
         ECHO_FIELD(d, Margin);
+        ECHO_FIELD(d, PortraitOnly);
         ECHO_STATE(d, _scale);
         ECHO_STATE(d, _vertical);
+        ECHO_STATE(d, _given);
+        ECHO_STATE(d, _lastSet);
     }
 
 private:
     platform::Vec3 _scale{1, 1, 1};  // the scale the scene set
     bool _vertical = false;          // the direction the scene set
+    platform::Vec3 _given{1, 1, 1};    // with PortraitOnly: the scale set by others, for landscape
+    platform::Vec3 _lastSet{1, 1, 1};  // the scale this component set last
 };
 
 }  // namespace echoband

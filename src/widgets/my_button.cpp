@@ -20,7 +20,7 @@ void MyButton::onPointer(const PointerEvent& e) {
             const Color goal =
                 _orColor * Color{ColorMutiplier, ColorMutiplier, ColorMutiplier, ColorMutiplier};
             image->color = lerp(image->color, goal, 0.01f);
-            log("dvjhb");
+            debug("dvjhb");
             break;
         }
         case kPointerUp:

@@ -20,8 +20,9 @@ struct Outcome {
 // VAR=value settings for it; binary is another program of the build to run instead.
 inline Outcome run(const std::string& args, const std::string& env = "",
                    const std::string& binary = ECHOBAND_BINARY) {
-    std::string cmd =
-        "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null " + env + " " + binary + " " + args + " 2>&1";
+    // The tests read the developer's log lines too.
+    std::string cmd = "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ECHOBAND_LOG=debug " + env +
+                      " " + binary + " " + args + " 2>&1";
     Outcome r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;

@@ -90,6 +90,12 @@ TEST(EndToEnd, WrongOptionsAndBadScriptsGetAClearMessageAndStatusTwo) {
                           Case{"--frames zero", "--frames needs a positive whole number"},
                           Case{"--scene 7", "--scene takes 0, 1 or NoGame"},
                           Case{"--level", "--level needs a whole number"},
+                          Case{"--size 508x286", "smaller than the smallest window, 509x286 "
+                                                 "(or 286x509 upright)"},
+                          Case{"--size 509x285", "smaller than the smallest window"},
+                          Case{"--size 285x509", "smaller than the smallest window"},
+                          Case{"--size 320x200", "smaller than the smallest window"},
+                          Case{"--log loud", "--log takes player or debug, not \"loud\""},
                           Case{"--headless --script " + bad, "line 2: unknown action \"poke\""},
                           Case{"--headless --frames 1 --script " + dir.path,
                                "cannot open " + dir.path + ": it is a directory"},
@@ -106,6 +112,37 @@ TEST(EndToEnd, WrongOptionsAndBadScriptsGetAClearMessageAndStatusTwo) {
     Outcome help = run("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_THAT(help.output, ::testing::HasSubstr("--screenshot-every K DIR"));
+    for (const char* listed : {"the smallest is 509x286", "--log player|debug", "ECHOBAND_LOG",
+                               "ECHOBAND_CACHE_DIR", "128 MiB"})
+        EXPECT_THAT(help.output, ::testing::HasSubstr(listed));
+}
+
+TEST(EndToEnd, TheSmallestWindowStartsInBothDirections) {
+    for (const char* size : {"509x286", "286x509"}) {
+        TempDir dir;
+        Outcome r = run(std::string("--headless --frames 2 --size ") + size + " --data-dir " +
+                        dir.path);
+        EXPECT_EQ(r.status, 0) << size << ": " << r.output;
+    }
+}
+
+// By default a player sees no developer trace; the debug level shows it.
+TEST(EndToEnd, TheDebugTraceNeedsTheDebugLevel) {
+    TempDir dir;
+    const std::string freePlay =
+        "--headless --frames 10 --scene NoGame --instruments 0 --data-dir " + dir.path;
+    const std::string widthLine = " => ";  // free play's width line
+    EXPECT_THAT(run(freePlay, "ECHOBAND_LOG=debug").output, ::testing::HasSubstr(widthLine));
+    EXPECT_THAT(run(freePlay + " --log debug", "ECHOBAND_LOG=player").output,
+                ::testing::HasSubstr(widthLine));
+    Outcome player = run(freePlay, "ECHOBAND_LOG=player");
+    EXPECT_EQ(player.status, 0);
+    EXPECT_THAT(player.output, ::testing::Not(::testing::HasSubstr(widthLine)));
+    EXPECT_THAT(run(freePlay + " --log player").output,
+                ::testing::Not(::testing::HasSubstr(widthLine)));
+    Outcome wrong = run(freePlay, "ECHOBAND_LOG=loud");
+    EXPECT_EQ(wrong.status, 0);
+    EXPECT_THAT(wrong.output, ::testing::HasSubstr("ECHOBAND_LOG=loud is not player or debug"));
 }
 
 // A screenshot that cannot be written (a full disk) is reported with status 1, as --dump-ui is.

@@ -13,6 +13,7 @@
 #include "freeplay/canvas_helper.h"
 #include "freeplay/getter_non_game.h"
 #include "freeplay/instruments_getter.h"
+#include "menu/locked_level.h"
 #include "menu/main_menu_controller.h"
 #include "menu/menu_dialogs.h"
 #include "platform/animation.h"
@@ -476,6 +477,78 @@ TEST_F(Menu, TheShippedMenuTurnsItsPageWithARealClipAndOpensAtTheStoredPage) {
         return l.rfind("ads: ", 0) == 0 || l == "Getting Banner";
     });
     EXPECT_THAT(lines, ::testing::IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A locked level keeps the page's colour and grey leds, and adds a lock mark and a darker face;
+// a tap on it names the level to win first, and opens nothing.
+TEST_F(Menu, ALockedLevelLooksLockedAndATapNamesTheLevelToWinFirst) {
+    struct Case {
+        std::vector<int32_t> stars;
+        int firstLocked;  // button index
+        std::string message;
+    };
+    for (const Case& c : {Case{{3, 2}, 3, "Win level 3 first"}, Case{{0}, 2, "Win level 1 first"}}) {
+        std::vector<int32_t> stars = c.stars;
+        open(&stars, -1, {}, /*realAssets=*/true);
+        stage->step(60);  // the entrance has played
+        for (int k = 0; k < 16; ++k) {
+            SCOPED_TRACE("button " + std::to_string(k));
+            const bool locked = k >= c.firstLocked;
+            SceneObject* lock = button(k).childAt(0)->findChild("Lock");
+            ASSERT_NE(lock, nullptr);
+            EXPECT_EQ(lock->activeInHierarchy(), locked);
+            const Color face = button(k).component<Button>().normalColor;
+            EXPECT_EQ(face == kWhite, !locked);
+            const float t = static_cast<float>(k + 1) / 16;
+            EXPECT_EQ(button(k).component<Image>().color, (Color{t, 1 - t, 0, 1}));
+            if (locked) {
+                EXPECT_EQ(led(k, 1), kGrey);
+            }
+        }
+        preferences().setInt("LevelNumber", 99);
+        const long long loads = stage->runtime().sceneLoads();
+        tap(c.firstLocked + 1);
+        SceneObject& note = requireOneOf<LockedNote>().object();
+        EXPECT_EQ(note.child("Text").component<Text>().text, c.message);
+        EXPECT_EQ(note.component<GroupFade>().alpha, 1);
+        EXPECT_FALSE(note.component<GroupFade>().catchesInput) << "the note blocks no tap";
+        EXPECT_EQ(handlers(c.firstLocked + 1), 0);
+        stage->step(30);
+        EXPECT_EQ(button(c.firstLocked + 1).transform().offset.x, 0) << "the shake ends in place";
+        stage->runFor(2);
+        EXPECT_EQ(note.component<GroupFade>().alpha, 0) << "the note fades after a moment";
+        EXPECT_EQ(preferences().getInt("LevelNumber", 0), 99);
+        EXPECT_EQ(stage->runtime().sceneLoads(), loads);
+    }
+}
+
+// Four-digit level numbers and a four-digit led total fit their boxes.
+TEST_F(Menu, LevelNumbersAndTheLedTotalFitTheirBoxes) {
+    std::vector<int32_t> stars(999, 3);
+    open(&stars, 62, {}, /*realAssets=*/true);
+    stage->step(60);
+    EXPECT_EQ(label(15), "1008");
+    EXPECT_EQ(ledTotal(), "2997");
+    TextMeasurer& metrics = stage->runtime().textMeasurer();
+    auto fits = [&](SceneObject& o, SceneObject* box) {
+        SCOPED_TRACE(o.path());
+        const Text& text = o.component<Text>();
+        const Vec2 want = metrics.measure(text.text, text.fittedFontSize(), text.bold);
+        EXPECT_LE(want.x, o.size().x + 0.01f);
+        EXPECT_LE(want.y, o.size().y + 0.01f);
+        if (!box) return;
+        Vec2 r[4], b[4];  // lower-left, upper-left, upper-right, lower-right
+        o.worldCorners(r);
+        box->worldCorners(b);
+        EXPECT_GE(r[0].x, b[0].x);
+        EXPECT_LE(r[2].x, b[2].x);
+    };
+    for (int k = 0; k < 16; ++k) fits(*button(k).childAt(0), &button(k));
+    fits(*findByName("LevelsLeds"), findByName("LedsBox"));
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST(PlayerEndToEnd, CommandLineConventions) {
                     // The stand-in's load time means nothing to the other networks.
                     Wrong{"--ad-load 2", "--ad-load goes with --ads stand-in"},
                     Wrong{"--ads none --ad-load fail", "--ad-load goes with --ads stand-in"},
-                    Wrong{"--size 100x50", "from 160x90 to 16384x16384"}}) {
+                    Wrong{"--size 100x50", "smaller than the smallest window, 509x286"}}) {
         Outcome r = run(w.args);
         EXPECT_EQ(r.status, 2) << w.args;
         EXPECT_NE(r.output.find(w.message), std::string::npos) << w.args << ": " << r.output;
@@ -112,7 +112,7 @@ TEST(PlayerEndToEnd, CommandLineConventions) {
 
 TEST(PlayerEndToEnd, TheHelpTextStatesTheLimitsTheOptionsCheck) {
     Outcome h = run("--help");
-    for (const char* limit : {"1 or more", "160x90 to 16384x16384", "at most 64 ids",
+    for (const char* limit : {"1 or more", "up to 16384x16384", "at most 64 ids",
                               "needs --frames", "with --ads stand-in"})
         EXPECT_NE(h.output.find(limit), std::string::npos) << limit;
     // Without a frame count nothing would end a run that draws nothing (bounded here, so the

@@ -415,17 +415,70 @@ TEST(PortraitLayout, TurningTheScreenInFreePlayKeepsTheRowOnScreen) {
         SceneObject* row = findByName("ContentOut");
         ASSERT_NE(row, nullptr);
         ASSERT_EQ(row->childCount(), 2);
-        // 1710 is within 1.651 canvas widths either way, and wider than a portrait canvas only.
-        auto expected = [](Vec2 screen) { return screen.y > screen.x ? 1080.f / 1710 : 1.f; };
-        EXPECT_FLOAT_EQ(row->localScale().x, expected(startWide ? wide : tall)) << when;
+        // 1710 is within 1.651 canvas widths either way: landscape keeps the row side by side at
+        // its own size; portrait stacks the two and grows them into the width (as a level's
+        // fixed row does) instead of shrinking them side by side to 1080 / 1710.
+        auto expectFitted = [&](Vec2 screen) {
+            const bool portrait = screen.y > screen.x;
+            EXPECT_EQ(row->component<LayoutGroup>().vertical, portrait) << when;
+            if (portrait)
+                EXPECT_GT(row->localScale().x, 1.05f) << when;
+            else
+                EXPECT_FLOAT_EQ(row->localScale().x, 1.f) << when;
+        };
+        expectFitted(startWide ? wide : tall);
         for (Vec2 screen : {startWide ? tall : wide, startWide ? wide : tall}) {
             s.turn(screen);
-            s.stage().step(2);
-            EXPECT_FLOAT_EQ(row->localScale().x, expected(screen)) << when;
+            // The turn's canvas width shows after the first frame's layout, the builder scales
+            // the row for it in the second, and the portrait fit takes over in the third.
+            s.stage().step(3);
+            expectFitted(screen);
             s.expectUsable({"NonGameLevelBuilder.MainMenu", "ContentOut/Piano/Note0",
                             "ContentOut/Marimba/Note7"},
                            when);
         }
+    }
+}
+
+// Free play: a band narrower than the screen stands in its middle; two instruments upright stack
+// and grow as a level's row does.
+TEST(PortraitLayout, FreePlayCentresANarrowBandAndStacksTwoUpright) {
+    {
+        Screen s({1280, 720});
+        s.stage().step(2);
+        GetterNonGame::Open({0, 1, 2, 3});
+        ASSERT_TRUE(s.stage().runUntil([] { return findOneOf<GetterNonGame>() == nullptr; }, 2));
+        s.stage().step(2);
+        SceneObject* band = findByName("Wide");
+        ASSERT_NE(band, nullptr);
+        ASSERT_EQ(band->childCount(), 4);
+        const float view = band->parent()->size().x;
+        const float width = band->size().x * band->localScale().x;
+        ASSERT_LT(width, view);
+        const float left = band->anchoredPosition().x;
+        EXPECT_NEAR(left, view - (left + width), 1) << "as much room left as right";
+    }
+    {
+        Screen s({720, 1280});
+        s.stage().step(2);
+        GetterNonGame::Open({0, 1});
+        ASSERT_TRUE(s.stage().runUntil([] { return findOneOf<GetterNonGame>() == nullptr; }, 2));
+        s.stage().step(3);
+        SceneObject* piano = findByName("Piano");
+        SceneObject* marimba = findByName("Marimba");
+        ASSERT_TRUE(piano && marimba);
+        // Stacked: the piano above the marimba, both across the middle of the screen.
+        EXPECT_GT(piano->worldPosition().y, marimba->worldPosition().y);
+        EXPECT_NEAR(piano->worldPosition().x, marimba->worldPosition().x, 1);
+        // A key is wider on screen than side by side at 1080 / 1710 (about 22 pixels).
+        SceneObject* key = piano->findChild("Note0");
+        ASSERT_NE(key, nullptr);
+        Vec2 c[4];
+        key->worldCorners(c);
+        EXPECT_GT(c[2].x - c[0].x, 35) << "pixels across a piano key";
+        s.expectUsable({"ContentOut/Piano/Note0", "ContentOut/Piano/Note12",
+                        "ContentOut/Marimba/Note0", "ContentOut/Marimba/Note7"},
+                       "free play of two upright");
     }
 }
 

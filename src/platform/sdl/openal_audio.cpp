@@ -2,6 +2,9 @@
 
 #include <stdlib.h>
 #include <unistd.h>
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -489,7 +492,34 @@ std::optional<ALint> chooseResampler() {
 
 }  // namespace
 
+namespace {
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+// A machine without a sound card gets one line from the game; the sound libraries' own probing
+// messages (a dozen lines of configuration errors) are for the debug level.
+void quietSoundLibraries() {
+    if (logLevel() == LogLevel::Debug) return;
+    ::setenv("ALSOFT_LOGLEVEL", "0", /*overwrite=*/0);
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    // The ALSA library prints its errors itself unless given a handler; it is looked up at run
+    // time, since the game does not link it (OpenAL Soft loads it when it is there).
+    if (void* alsa = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL)) {
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler")))
+            set(&ignoreAlsaMessage);
+        // Kept loaded: the handler must outlive every ALSA call OpenAL Soft makes.
+    }
+#endif
+}
+
+}  // namespace
+
 std::unique_ptr<AudioDevice> openSpeakerAudioDevice() {
+    quietSoundLibraries();
     std::string why;
     if (!loadOpenAl(&why)) {
         log("sound: " + why);
