@@ -5,7 +5,8 @@
 PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev \
             libopenal-dev libfluidsynth-dev fluid-soundfont-gm nlohmann-json3-dev \
             fonts-dejavu-core libgl1-mesa-dri libgtest-dev libgmock-dev libbenchmark-dev \
-            python3-fonttools vorbis-tools libstb-dev
+            python3-fonttools vorbis-tools libstb-dev desktop-file-utils appstream man-db \
+            groff-base
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 # Tests run one per core: most of them, and every end-to-end run, keep a core busy.
@@ -16,7 +17,8 @@ SLOWEST := tools/ci/slowest_tests
 PLAY_DIR ?= play-output
 
 .PHONY: play test deps build build-asan bench fuzz clean web web-deps web-test-deps test-web \
-        measure-web torture serve-web
+        measure-web torture serve-web install
+PREFIX ?= /usr/local
 
 # The browser build: emscripten and the libraries it links, built from Debian's source packages
 # into a prefix kept in the user's cache folder under a key of its sources (web/build-prefix.sh);
@@ -60,6 +62,10 @@ play: build
 test: build build-asan
 	@$(T) "ctest default" ctest --preset default -j $(TEST_JOBS); s=$$?; $(SLOWEST) build/default; exit $$s
 	@$(T) "ctest asan" ctest --preset asan -j $(TEST_JOBS); s=$$?; $(SLOWEST) build/asan; exit $$s
+
+# Installs the default build under $(PREFIX) (DESTDIR is honoured); the tree may be moved later.
+install: build
+	cmake --install build/default --prefix $(PREFIX)
 
 # Every figure of docs/performance.md, each beside its floor in the same run.
 bench: build

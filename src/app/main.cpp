@@ -18,6 +18,7 @@
 #include "app/back_key.h"
 #include "app/command_line.h"
 #include "app/game.h"
+#include "app/game_files.h"
 #include "app/game_state.h"
 #include "app/input_script.h"
 #include "app/run_stats.h"
@@ -187,7 +188,9 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     RuntimeOptions ro;
     ro.scenes = echoband::gameScenes();
     ro.dataDir = opt.dataDir;
-    if (!opt.assetDir.empty()) ro.assetDir = opt.assetDir;
+    const echoband::GameFiles files = echoband::findGameFiles(echoband::programDir());
+    ro.assetDir = opt.assetDir.empty() ? files.assetDir : opt.assetDir;
+    ro.clipDir = files.clipDir;
     ro.seed = opt.seed.value_or(0);
     // The first frame needs no clip: they are read after it (a sound asked for sooner waits for
     // its clip). The page fetches its clips after the first frame too, and names them here.
@@ -205,6 +208,8 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     wo.height = opt.height;
     wo.headless = opt.headless;
     wo.rasterCacheDir = RasterCache::defaultDir();
+    wo.regularFont = files.regularFont;
+    wo.boldFont = files.boldFont;
     // Every shipped file must load; the game does not start with a broken one. The check reads
     // only the game's files, so it runs while the window opens, which is most of the start.
     int startScene = 0;  // the menu, unless asked otherwise

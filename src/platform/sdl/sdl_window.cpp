@@ -105,6 +105,8 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
 
     SdlRenderOptions ro;
     ro.rasterCacheDir = options.rasterCacheDir;
+    ro.regularFont = options.regularFont;
+    ro.boldFont = options.boldFont;
     self->backend_ = std::make_unique<SdlRenderBackend>(self->sdlRenderer_, ro);
     return self;
 }

@@ -1,0 +1,36 @@
+#include "app/game_files.h"
+
+namespace echoband {
+
+namespace fs = std::filesystem;
+
+GameFiles findGameFiles(const fs::path& programDir) {
+    GameFiles f{ECHOBAND_ASSET_DIR, ECHOBAND_CLIP_DIR, ECHOBAND_FONT, ECHOBAND_FONT_BOLD};
+    if (programDir.empty()) return f;
+    std::error_code ec;
+    const fs::path share = programDir / ".." / "share" / "echoband";
+    if (!fs::is_directory(share / "assets" / "scenes", ec)) return f;
+    f.installed = true;
+    f.assetDir = (share / "assets").lexically_normal().string();
+    f.clipDir = (share / "clips").lexically_normal().string();
+    // A package that depends on the system's fonts installs no copies; the configured paths
+    // are the system's then.
+    const fs::path fonts = share / "fonts";
+    if (fs::is_regular_file(fonts / "DejaVuSans.ttf", ec))
+        f.regularFont = (fonts / "DejaVuSans.ttf").lexically_normal().string();
+    if (fs::is_regular_file(fonts / "DejaVuSans-Bold.ttf", ec))
+        f.boldFont = (fonts / "DejaVuSans-Bold.ttf").lexically_normal().string();
+    return f;
+}
+
+fs::path programDir() {
+#ifdef __EMSCRIPTEN__
+    return {};  // the page's files are preloaded at the build tree's paths
+#else
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : self.parent_path();
+#endif
+}
+
+}  // namespace echoband

@@ -1,0 +1,23 @@
+#pragma once
+// Where the program finds its scenes, art, clips and fonts: beside an installed program in
+// ../share/echoband (so a prefix can be moved as a whole), else where the build tree keeps them.
+#include <filesystem>
+#include <string>
+
+namespace echoband {
+
+struct GameFiles {
+    std::string assetDir;  // scenes/, templates/, art/
+    std::string clipDir;   // the rendered WAV clips
+    std::string regularFont;
+    std::string boldFont;
+    bool installed = false;  // found under share/echoband beside the program
+};
+
+// programDir is the folder the running program is in.
+GameFiles findGameFiles(const std::filesystem::path& programDir);
+
+// The folder of the running program (from the system, not from argv[0]); empty if unknown.
+std::filesystem::path programDir();
+
+}  // namespace echoband
