@@ -17,7 +17,7 @@ SLOWEST := tools/ci/slowest_tests
 PLAY_DIR ?= play-output
 
 .PHONY: play test deps build build-asan bench fuzz clean web web-deps web-test-deps test-web \
-        measure-web torture serve-web install
+        measure-web torture serve-web install deb
 PREFIX ?= /usr/local
 
 # The browser build: emscripten and the libraries it links, built from Debian's source packages
@@ -66,6 +66,13 @@ test: build build-asan
 # Installs the default build under $(PREFIX) (DESTDIR is honoured); the tree may be moved later.
 install: build
 	cmake --install build/default --prefix $(PREFIX)
+
+# The Debian package, built by dpkg-buildpackage from a copy of the tree in build/deb/ (so its
+# outputs stay there), then checked with lintian.
+DEB_PACKAGES := dpkg-dev debhelper fakeroot lintian
+deb:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(DEB_PACKAGES)"
+	packaging/build-deb.sh build/deb
 
 # Every figure of docs/performance.md, each beside its floor in the same run.
 bench: build
