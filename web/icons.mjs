@@ -2,18 +2,26 @@
 // golden disc, composed as SVG and rasterised with rsvg-convert (Debian's librsvg2-bin).
 //
 //   node web/icons.mjs ART_DIR OUT_DIR [WORK_DIR]
+//   node web/icons.mjs --hicolor NAME ART_DIR OUT_DIR [WORK_DIR]
 //
 // Writes into OUT_DIR: icon-192.png and icon-512.png (rounded, for launchers that show the icon as
 // it is), icon-maskable-192.png and icon-maskable-512.png (full bleed, the disc inside the middle
 // 80% that every launcher's mask keeps), apple-touch-icon.png (180 px, full bleed: the phone rounds
 // it) and favicon.png (48 px, the disc alone, for a browser tab).
+//
+// With --hicolor, the desktop's icon theme instead: OUT_DIR/hicolor/NxN/apps/NAME.png at the usual
+// sizes and OUT_DIR/hicolor/scalable/apps/NAME.svg, all rounded like icon-512.png but for the
+// smallest, where the sky would only blur the disc.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 
-const [artDir, outDir, workDir = outDir] = process.argv.slice(2);
-if (!artDir || !outDir) {
-  console.error('usage: node web/icons.mjs ART_DIR OUT_DIR [WORK_DIR]');
+const args = process.argv.slice(2);
+const hicolor = args[0] === '--hicolor' ? args.splice(0, 2)[1] : null;
+const [artDir, outDir, workDir = outDir] = args;
+if (!artDir || !outDir || hicolor === undefined) {
+  console.error('usage: node web/icons.mjs ART_DIR OUT_DIR [WORK_DIR]\n' +
+                '       node web/icons.mjs --hicolor NAME ART_DIR OUT_DIR [WORK_DIR]');
   process.exit(2);
 }
 
@@ -54,7 +62,7 @@ function icon({ size = 512, disc, rounded = false, sky = true }) {
          `viewBox="0 0 ${size} ${size}">\n${content}\n</svg>\n`;
 }
 
-const icons = [
+const pageIcons = [
   // The disc is round: at 0.72 of the width (radius 0.36) it lies inside the maskable safe circle
   // (radius 0.4) with room for its shadow.
   ['icon-192.png', 192, icon({ disc: 0.78, rounded: true })],
@@ -65,10 +73,20 @@ const icons = [
   ['favicon.png', 48, icon({ disc: 1, sky: false })],
 ];
 
-mkdirSync(outDir, { recursive: true });
+const themeIcon = (size) => size <= 32 ? icon({ disc: 1, sky: false }) : icon({ disc: 0.78, rounded: true });
+const themeIcons = [16, 22, 24, 32, 48, 64, 128, 256, 512].map(
+  (size) => [join('hicolor', `${size}x${size}`, 'apps', `${hicolor}.png`), size, themeIcon(size)]);
+
+const icons = hicolor ? themeIcons : pageIcons;
+if (hicolor) {
+  const scalable = join(outDir, 'hicolor', 'scalable', 'apps');
+  mkdirSync(scalable, { recursive: true });
+  writeFileSync(join(scalable, `${hicolor}.svg`), themeIcon(512));
+}
 mkdirSync(workDir, { recursive: true });
 for (const [name, size, svg] of icons) {
-  const source = join(workDir, name.replace(/\.png$/, '.svg'));
+  const source = join(workDir, name.replace(/\.png$/, '.svg').replaceAll('/', '-'));
+  mkdirSync(dirname(join(outDir, name)), { recursive: true });
   writeFileSync(source, svg);
   execFileSync('rsvg-convert', ['-w', String(size), '-h', String(size), '-o', join(outDir, name),
                                 source], { stdio: 'inherit' });
