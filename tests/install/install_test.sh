@@ -18,7 +18,8 @@ game=$p/bin/echoband
 
 for f in bin/echoband share/echoband/assets/scenes share/echoband/fonts/DejaVuSans.ttf \
          share/icons/hicolor/scalable/apps/$id.svg share/icons/hicolor/48x48/apps/$id.png \
-         share/icons/hicolor/256x256/apps/$id.png share/applications/$id.desktop share/metainfo/$id.metainfo.xml share/man/man6/echoband.6; do
+         share/icons/hicolor/256x256/apps/$id.png share/applications/$id.desktop \
+         share/metainfo/$id.metainfo.xml share/man/man6/echoband.6; do
   [ -e "$p/$f" ] || fail "not installed: $f"
 done
 [ -n "$(ls "$p"/share/echoband/clips/*.wav 2>/dev/null)" ] || fail "no clips installed"
