@@ -57,9 +57,10 @@ def build_base(repo, build_dir, ref):
 def timed(program, flt):
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
         run([program, f"--benchmark_filter={flt}", f"--benchmark_out={out.name}",
-             "--benchmark_out_format=json"], stdout=subprocess.DEVNULL)
+             "--benchmark_out_format=json"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         data = json.load(open(out.name))
-    return {b["name"]: b["real_time"] for b in data["benchmarks"]}
+    # CPU time: on a shared machine the wall clock also counts the time others had the core.
+    return {b["name"]: b["cpu_time"] for b in data["benchmarks"]}
 
 
 def instructions(program, name, frames):
@@ -103,7 +104,7 @@ def main():
 
     counted = shutil.which("valgrind") and not a.no_valgrind
     print(f"{BENCH}: {base_id} (base) against this tree, medians of {a.rounds} runs in turns")
-    print(f"{'case':28} {'base us':>9} {'this us':>9} {'ratio':>6}" +
+    print(f"{'case':28} {'base cpu us':>11} {'this cpu us':>11} {'ratio':>6}" +
           (f" {'base Ir/frame':>14} {'this Ir/frame':>14} {'ratio':>6}" if counted else ""))
     worse = []
     for name in times["this"]:
@@ -111,7 +112,7 @@ def main():
             continue
         tb = statistics.median(times["base"][name])
         th = statistics.median(times["this"][name])
-        line = f"{name:28} {tb:9.1f} {th:9.1f} {th / tb:6.2f}"
+        line = f"{name:28} {tb:11.1f} {th:11.1f} {th / tb:6.2f}"
         ratio = th / tb
         if counted:
             ib, ih = per_frame(base, name), per_frame(here, name)
