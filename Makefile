@@ -79,6 +79,7 @@ bench: build
 	for b in build/default/bench/*_bench; do $$b; done
 	python3 bench/startup.py build/default
 	python3 bench/play_memory.py build/default
+	python3 bench/compare.py build/default
 
 # Kills, injected faults, racing runs and special files against the save and the caches, as a
 # table (README, Reliability); not part of `make test`. A few seconds; `timeout` bounds it.

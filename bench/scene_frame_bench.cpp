@@ -3,6 +3,8 @@
 // the GPU and is measured by the program's own frame rate). The budget at 120 Hz is 8.3 ms.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include "app/game.h"
 #include "freeplay/getter_non_game.h"
 #include "level/level_displays.h"
@@ -18,6 +20,14 @@ using Assets::Scripts::Utils::Signal;
 using Assets::Scripts::Utils::TimeRank;
 
 constexpr float kFrame = 1.f / 60;
+
+// ECHOBAND_BENCH_ITERATIONS=N runs every case exactly N frames, so that instruction counts of two
+// runs with different N (bench/compare.py under callgrind) differ by the frames alone.
+void fixedIterations(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMicrosecond);
+    if (const char* n = std::getenv("ECHOBAND_BENCH_ITERATIONS"); n && std::atoi(n) > 0)
+        b->Iterations(std::atoi(n));
+}
 
 // A headless stage with the game's scenes and its progress store, as the program starts them.
 struct Game {
@@ -46,7 +56,7 @@ void MenuFrame(benchmark::State& state) {
     for (auto _ : state) g.frame();
     state.counters["budget_120Hz_us"] = 8333;
 }
-BENCHMARK(MenuFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MenuFrame)->Apply(fixedIterations);
 
 void FreePlayFourInstruments(benchmark::State& state) {
     Game g(1);
@@ -57,7 +67,7 @@ void FreePlayFourInstruments(benchmark::State& state) {
     for (auto _ : state) g.frame();
     state.counters["budget_120Hz_us"] = 8333;
 }
-BENCHMARK(FreePlayFourInstruments)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FreePlayFourInstruments)->Apply(fixedIterations);
 
 // The level's two phases are measured apart: each restarts the level (outside the timing) when
 // the phase it measures is over, so no iteration measures a finished level.
@@ -106,10 +116,10 @@ void Level200Demonstration(benchmark::State& s) {
 void Level200PlayersTurn(benchmark::State& s) {
     LevelFrame(s, 200, false);
 }
-BENCHMARK(Level1Demonstration)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Level1PlayersTurn)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Level200Demonstration)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Level200PlayersTurn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Level1Demonstration)->Apply(fixedIterations);
+BENCHMARK(Level1PlayersTurn)->Apply(fixedIterations);
+BENCHMARK(Level200Demonstration)->Apply(fixedIterations);
+BENCHMARK(Level200PlayersTurn)->Apply(fixedIterations);
 
 }  // namespace
 

@@ -41,9 +41,12 @@ void drawTree(const SceneObject& o, float alpha, DrawState& st) {
         st.offset = {st.offset.x * z + centre.x * (1 - z), st.offset.y * z + centre.y * (1 - z)};
     }
     bool clipped = false;
-    for (auto& c : o.components()) {
+    // Most objects only place others: the kept lookups spare them a cast per component.
+    const bool draws = o.tryComponent<Image>() || o.tryComponent<Text>() || o.tryComponent<Clip>();
+    for (size_t i = 0; draws && i < o.components().size(); ++i) {
+        const auto& c = o.components()[i];
         if (!c->enabled()) continue;
-        if (auto* img = dynamic_cast<Image*>(c.get())) {
+        if (auto* img = c->as<Image>()) {
             Color col = img->color * img->tint;
             col.a *= alpha;
             if (col.a <= 0) continue;
@@ -52,7 +55,7 @@ void drawTree(const SceneObject& o, float alpha, DrawState& st) {
                 st.backend.drawFill(q, col);
             else
                 st.backend.drawSprite(img->sprite.path, q, col);
-        } else if (auto* txt = dynamic_cast<Text*>(c.get())) {
+        } else if (auto* txt = c->as<Text>()) {
             Color col = txt->color * txt->tint;
             col.a *= alpha;
             if (col.a <= 0 || txt->text.empty()) continue;
@@ -62,7 +65,7 @@ void drawTree(const SceneObject& o, float alpha, DrawState& st) {
             run.bold = txt->bold;
             run.align = txt->alignment;
             st.backend.drawText(run, toPixels(o, st), col);
-        } else if (dynamic_cast<Clip*>(c.get())) {
+        } else if (c->as<Clip>()) {
             Quad q = toPixels(o, st);
             float x0 = q.corner[0].x, x1 = x0, y0 = q.corner[0].y, y1 = y0;
             for (auto& p : q.corner) {

@@ -426,6 +426,7 @@ std::unique_ptr<SceneObject> SceneBuilder::buildObject(const Json& nodeIn, LoadC
             bool a = true;
             FieldCodec<bool>::read(v, a, ctx);
             obj->active_ = a;
+            SceneObject::noteHierarchyChange();
         } else if (k == "rect") {
             readTransform(v, obj->transform(), ctx);
         } else if (k == "scale") {
@@ -475,6 +476,7 @@ std::unique_ptr<SceneObject> SceneBuilder::buildObject(const Json& nodeIn, LoadC
                 auto child = buildObject(v[i], ctx);
                 child->parent_ = obj.get();
                 obj->children_.push_back(std::move(child));
+                SceneObject::noteHierarchyChange();
             }
         } else {
             PathGuard g(ctx, k);

@@ -63,14 +63,17 @@ std::string SceneObject::path() const {
 }
 
 bool SceneObject::activeInHierarchy() const {
-    for (const SceneObject* o = this; o; o = o->parent_)
-        if (!o->active_) return false;
-    return true;
+    const std::uint64_t now = count(hierarchyChanges_);
+    if (activeStamp_ == now) return activeCached_;
+    activeCached_ = active_ && (!parent_ || parent_->activeInHierarchy());
+    activeStamp_ = now;
+    return activeCached_;
 }
 
 void SceneObject::setActive(bool on) {
     if (active_ == on) return;
     active_ = on;
+    noteHierarchyChange();
     if (on && activeInHierarchy())
         if (Runtime* rt = Runtime::currentOrNull()) rt->objectActivated(*this);
 }
@@ -115,6 +118,7 @@ void SceneObject::setSiblingIndex(int index) {
     auto self = std::move(v[from]);
     v.erase(v.begin() + from);
     v.insert(v.begin() + index, std::move(self));
+    noteHierarchyChange();
 }
 
 void SceneObject::setParent(SceneObject* newParent, bool keepWorld) {
@@ -134,6 +138,7 @@ void SceneObject::setParent(SceneObject* newParent, bool keepWorld) {
     }
     if (!self) return;  // not owned by a tree we know
     parent_ = newParent;
+    noteHierarchyChange();
     if (newParent)
         newParent->children_.push_back(std::move(self));
     else if (rt)
@@ -155,15 +160,20 @@ static Vec2 parentSizeOf(const SceneObject& o) {
 }
 
 Vec2 SceneObject::size() const {
+    const std::uint64_t now = count(transformChanges_);
+    if (sizeStamp_ == now) return sizeCached_;
     Vec2 ps = parentSizeOf(*this);
-    return {(t_.anchorMax.x - t_.anchorMin.x) * ps.x + t_.sizeDelta.x,
-            (t_.anchorMax.y - t_.anchorMin.y) * ps.y + t_.sizeDelta.y};
+    sizeCached_ = {(t_.anchorMax.x - t_.anchorMin.x) * ps.x + t_.sizeDelta.x,
+                   (t_.anchorMax.y - t_.anchorMin.y) * ps.y + t_.sizeDelta.y};
+    sizeStamp_ = now;
+    return sizeCached_;
 }
 
 void SceneObject::setSize(Vec2 s) {
     Vec2 ps = parentSizeOf(*this);
     t_.sizeDelta = {s.x - (t_.anchorMax.x - t_.anchorMin.x) * ps.x,
                     s.y - (t_.anchorMax.y - t_.anchorMin.y) * ps.y};
+    noteTransformChange();
 }
 
 Rect SceneObject::localRect() const {
@@ -191,6 +201,7 @@ void SceneObject::setLocalPosition(Vec3 p) {
     Vec2 ref = anchorReference(*this);
     t_.anchoredPosition = {p.x - ref.x - t_.offset.x, p.y - ref.y - t_.offset.y};
     t_.z = p.z;
+    noteTransformChange();
 }
 
 Affine SceneObject::localMatrix() const {
@@ -209,7 +220,11 @@ Affine SceneObject::localMatrix() const {
 }
 
 Affine SceneObject::worldMatrix() const {
-    return parent_ ? parent_->worldMatrix() * localMatrix() : localMatrix();
+    const std::uint64_t now = count(transformChanges_);
+    if (worldStamp_ == now) return worldCached_;
+    worldCached_ = parent_ ? parent_->worldMatrix() * localMatrix() : localMatrix();
+    worldStamp_ = now;
+    return worldCached_;
 }
 
 Vec3 SceneObject::worldPosition() const {
@@ -235,6 +250,7 @@ Component& SceneObject::attachQuietly(std::unique_ptr<Component> c) {
         c->type_ = TypeRegistry::instance().of(typeid(ref));
     }
     components_.push_back(std::move(c));
+    lookups_.clear();
     return *components_.back();
 }
 

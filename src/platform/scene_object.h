@@ -1,6 +1,8 @@
 #pragma once
 // Scene objects: a named, tagged node of the scene tree with a transform (which is always also a
 // layout rectangle, since everything in the game is user interface) and a list of components.
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -104,6 +106,18 @@ public:
     bool activeInHierarchy() const;
     void setActive(bool on);
 
+    // --- caches
+    // Every object keeps its activity in the hierarchy, size and world matrix from the last time
+    // they were asked for, stamped with a count of the scene changes that could alter them; a
+    // change anywhere moves the count on and so invalidates every kept value at once. Writes through
+    // transform() count as changes when the reference is taken; code that changes an object behind
+    // these setters (a scene builder, a copy) says so with these two calls.
+    static void noteTransformChange() { bump(transformChanges_); }
+    static void noteHierarchyChange() {
+        bump(hierarchyChanges_);
+        bump(transformChanges_);
+    }
+
     // --- hierarchy
     SceneObject* parent() const { return parent_; }
     int childCount() const { return static_cast<int>(children_.size()); }
@@ -123,17 +137,29 @@ public:
     void visit(F&& f, bool includeInactive = true);
 
     // --- transform
-    Transform& transform() { return t_; }
+    Transform& transform() {
+        noteTransformChange();
+        return t_;
+    }
     const Transform& transform() const { return t_; }
     Vec2 size() const;  // the rectangle's width and height
     Vec3 localPosition() const;
     void setLocalPosition(Vec3 p);
     Vec3 localScale() const { return t_.scale; }
-    void setLocalScale(Vec3 s) { t_.scale = s; }
+    void setLocalScale(Vec3 s) {
+        noteTransformChange();
+        t_.scale = s;
+    }
     float localRotation() const { return t_.rotation; }
-    void setLocalRotation(float degrees) { t_.rotation = degrees; }
+    void setLocalRotation(float degrees) {
+        noteTransformChange();
+        t_.rotation = degrees;
+    }
     Vec2 anchoredPosition() const { return t_.anchoredPosition; }
-    void setAnchoredPosition(Vec2 p) { t_.anchoredPosition = p; }
+    void setAnchoredPosition(Vec2 p) {
+        noteTransformChange();
+        t_.anchoredPosition = p;
+    }
     void setSize(Vec2 s);  // sets sizeDelta so that the rectangle gets this size
     // The rectangle in local coordinates (lower-left corner at -pivot * size).
     Rect localRect() const;
@@ -162,6 +188,21 @@ private:
     friend class SceneBuilder;
     // Attaches without running any hook (while a tree is being built or copied).
     Component& attachQuietly(std::unique_ptr<Component> c);
+    // One key per C++ type asked for by tryComponent.
+    template <class T>
+    static const void* lookupKey() {
+        static const char key = 0;
+        return &key;
+    }
+    // Scene files are checked on a second thread while the window opens; their objects reach the
+    // frame only after it has joined, so plain loads and stores (no locked add) are enough.
+    using ChangeCount = std::atomic<std::uint64_t>;
+    static void bump(ChangeCount& n) {
+        n.store(n.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+    static std::uint64_t count(const ChangeCount& n) { return n.load(std::memory_order_relaxed); }
+    inline static ChangeCount transformChanges_{1};
+    inline static ChangeCount hierarchyChanges_{1};
     std::string name_;
     std::string tag_;
     bool active_ = true;
@@ -173,6 +214,15 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
     Transform t_;
     LifeToken life_;
+    // The answers of tryComponent, found or not, by type; cleared when a component is attached
+    // (components are never removed from a living object).
+    mutable std::vector<std::pair<const void*, void*>> lookups_;
+    mutable std::uint64_t activeStamp_ = 0;
+    mutable std::uint64_t sizeStamp_ = 0;
+    mutable std::uint64_t worldStamp_ = 0;
+    mutable bool activeCached_ = false;
+    mutable Vec2 sizeCached_;
+    mutable Affine worldCached_;
 };
 
 // Base of every behaviour attached to a scene object. Hooks are virtual and do nothing by default.
@@ -201,6 +251,10 @@ public:
         if (!self) throw MissingPart(typeName() + " has no such member function to call");
         invokeLater([self, fn] { (self->*fn)(); }, delay);
     }
+
+    // This component as a T, or null: a final T is told by the registered type, without a cast.
+    template <class T>
+    T* as();
 
     // Lifecycle hooks.
     virtual void onCreate() {}
@@ -241,23 +295,48 @@ void SceneObject::visit(F&& f, bool includeInactive) {
 
 template <class T>
 T* SceneObject::tryComponent() const {
+    // Layout, input and drawing ask every object for their parts every frame: the answer is kept.
+    const void* key = lookupKey<T>();
+    for (auto& [k, found] : lookups_)
+        if (k == key) return static_cast<T*>(found);
+    T* found = nullptr;
     if constexpr (std::is_final_v<T>) {
-        // A final class is matched by its registered type, without a cast per component: layout and
-        // drawing ask every object for their parts every frame.
+        // A final class is matched by its registered type, without a cast per component.
         static const ComponentType* want = nullptr;
         if (!want) want = registeredType(typeid(T));
         if (want) {
             for (auto& c : components_) {
-                if (c->type_ == want) return static_cast<T*>(c.get());
+                if (c->type_ == want) {
+                    found = static_cast<T*>(c.get());
+                    break;
+                }
                 if (!c->type_)
-                    if (auto* p = dynamic_cast<T*>(c.get())) return p;
+                    if (auto* p = dynamic_cast<T*>(c.get())) {
+                        found = p;
+                        break;
+                    }
             }
-            return nullptr;
+            lookups_.emplace_back(key, static_cast<void*>(found));
+            return found;
         }
     }
     for (auto& c : components_)
-        if (auto* p = dynamic_cast<T*>(c.get())) return p;
-    return nullptr;
+        if (auto* p = dynamic_cast<T*>(c.get())) {
+            found = p;
+            break;
+        }
+    lookups_.emplace_back(key, static_cast<void*>(found));
+    return found;
+}
+
+template <class T>
+T* Component::as() {
+    if constexpr (std::is_final_v<T>) {
+        static const ComponentType* want = nullptr;
+        if (!want) want = registeredType(typeid(T));
+        if (want && type_) return type_ == want ? static_cast<T*>(this) : nullptr;
+    }
+    return dynamic_cast<T*>(this);
 }
 
 template <class T>

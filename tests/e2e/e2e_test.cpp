@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "e2e/e2e_support.h"
@@ -280,6 +281,58 @@ TEST(EndToEnd, NoDrawRunsTheGameLogicWithoutAWindowAndStatsTimeEachPressToItsSou
 
 // Sound and image libraries are loaded when first needed: a headless start whose art is in the
 // raster cache maps neither, and a run that records and takes a screenshot loads both.
+// How many colours a PNG shows, sampling every fourth pixel of every fourth row; -1 when it cannot
+// be read. A frame drawn empty is one colour, the clear colour.
+int colourCount(const std::string& png) {
+    SDL_Surface* s = IMG_Load(png.c_str());
+    if (!s) return -1;
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    std::set<uint32_t> seen;
+    for (int y = 0; y < rgb->h; y += 4)
+        for (int x = 0; x < rgb->w; x += 4) {
+            auto* px = static_cast<uint8_t*>(rgb->pixels) + y * rgb->pitch + x * 4;
+            seen.insert(uint32_t{px[0]} << 16 | uint32_t{px[1]} << 8 | px[2]);
+        }
+    SDL_FreeSurface(rgb);
+    return static_cast<int>(seen.size());
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// The first frame of each start scene is its picture, and --stats times a real drawing of it.
+// Free play without instruments stands still, so its first frame is the picture of every later
+// one.
+TEST(EndToEnd, TheFirstFrameOfEveryStartSceneIsDrawn) {
+    struct Case {
+        std::string scene;
+        bool stillFromTheStart;
+    };
+    for (const Case& c : {Case{"0", false}, Case{"1", false}, Case{"NoGame", true}}) {
+        SCOPED_TRACE("--scene " + c.scene);
+        TempDir dir;
+        const std::string args = "--headless --seed 1 --stats --scene " + c.scene +
+                                 " --data-dir " + dir.path + " --screenshot " + dir.path;
+        Outcome first = run(args + "/first.png --frames 1");
+        ASSERT_EQ(first.status, 0) << first.output;
+        EXPECT_GT(colourCount(dir.path + "/first.png"), 50);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(first.output, m,
+                                      std::regex("first frame drawn in ([0-9.]+) ms")))
+            << first.output;
+        EXPECT_GT(std::stod(m[1]), 0.0);
+        if (c.stillFromTheStart) {
+            ASSERT_EQ(run(args + "/later.png --frames 30").status, 0);
+            EXPECT_TRUE(fileBytes(dir.path + "/first.png") == fileBytes(dir.path + "/later.png"));
+        }
+    }
+}
+
 TEST(EndToEnd, AWarmHeadlessStartLoadsNeitherTheSoundNorTheImageLibrary) {
     TempDir dir;
     const std::string cache = "ECHOBAND_CACHE_DIR=" + dir.path + "/cache";
