@@ -1,11 +1,14 @@
 #include "app/game_files.h"
 
+#include <utility>
+
 namespace echoband {
 
 namespace fs = std::filesystem;
 
-GameFiles findGameFiles(const fs::path& programDir) {
-    GameFiles f{ECHOBAND_ASSET_DIR, ECHOBAND_CLIP_DIR, ECHOBAND_FONT, ECHOBAND_FONT_BOLD};
+GameFiles findGameFiles(const fs::path& programDir, GameFiles buildTree) {
+    GameFiles f = std::move(buildTree);
+    f.installed = false;
     if (programDir.empty()) return f;
     std::error_code ec;
     const fs::path share = programDir / ".." / "share" / "echoband";
@@ -25,7 +28,7 @@ GameFiles findGameFiles(const fs::path& programDir) {
 
 fs::path programDir() {
 #ifdef __EMSCRIPTEN__
-    return {};  // the page's files are preloaded at the build tree's paths
+    return {};  // the page's files are preloaded at its data package's paths
 #else
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);

@@ -14,8 +14,9 @@ struct GameFiles {
     bool installed = false;  // found under share/echoband beside the program
 };
 
-// programDir is the folder the running program is in.
-GameFiles findGameFiles(const std::filesystem::path& programDir);
+// programDir is the folder the running program is in; buildTree is where the caller's build keeps
+// the files (the caller's own, since the browser's page reads them at its data package's paths).
+GameFiles findGameFiles(const std::filesystem::path& programDir, GameFiles buildTree);
 
 // The folder of the running program (from the system, not from argv[0]); empty if unknown.
 std::filesystem::path programDir();

@@ -188,7 +188,9 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     RuntimeOptions ro;
     ro.scenes = echoband::gameScenes();
     ro.dataDir = opt.dataDir;
-    const echoband::GameFiles files = echoband::findGameFiles(echoband::programDir());
+    const echoband::GameFiles files = echoband::findGameFiles(
+        echoband::programDir(),
+        {ECHOBAND_ASSET_DIR, ECHOBAND_CLIP_DIR, ECHOBAND_FONT, ECHOBAND_FONT_BOLD});
     ro.assetDir = opt.assetDir.empty() ? files.assetDir : opt.assetDir;
     ro.clipDir = files.clipDir;
     ro.seed = opt.seed.value_or(0);

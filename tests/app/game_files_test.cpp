@@ -52,7 +52,9 @@ TEST(GameFiles, FoundBesideTheProgramOrInTheBuildTree) {
         const fs::path prefix = tmp.path() / "moved" / "prefix";
         for (const char* f : c.files) touch(prefix / f);
         fs::create_directories(prefix / "games");
-        const echoband::GameFiles found = echoband::findGameFiles(prefix / "games");
+        const echoband::GameFiles found = echoband::findGameFiles(
+            prefix / "games",
+            {ECHOBAND_ASSET_DIR, ECHOBAND_CLIP_DIR, ECHOBAND_FONT, ECHOBAND_FONT_BOLD});
         EXPECT_EQ(found.installed, c.installed);
         const fs::path share = (prefix / "share" / "echoband").lexically_normal();
         if (c.installed) {
