@@ -15,7 +15,7 @@
 #include "app/game.h"
 #include "platform/sdl/sdl_render.h"
 #include "platform/sdl/sdl_window.h"
-#include "platform/stage.h"
+#include "engine/core/stage.h"
 #include "progress/global_save_load.h"
 
 namespace {

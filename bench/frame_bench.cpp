@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "count_allocations.h"
-#include "platform/animation.h"
-#include "platform/stage.h"
-#include "platform/ui.h"
+#include "engine/ui/animation.h"
+#include "engine/core/stage.h"
+#include "engine/ui/ui.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "app/game.h"
 #include "freeplay/getter_non_game.h"
 #include "level/level_displays.h"
-#include "platform/render_backend.h"
-#include "platform/stage.h"
-#include "platform/ui.h"
+#include "engine/ui/render_backend.h"
+#include "engine/core/stage.h"
+#include "engine/ui/ui.h"
 #include "progress/global_save_load.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "ads/ad_network.h"
 
-#include "platform/log.h"
+#include "engine/core/log.h"
 
 namespace ads {
 

@@ -1,7 +1,7 @@
 #include "ads/admobdemo.h"
 
-#include "platform/log.h"
-#include "platform/type_registry.h"
+#include "engine/core/log.h"
+#include "engine/core/type_registry.h"
 
 using platform::debug;
 using platform::Ref;

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "ads/ad_network.h"
-#include "platform/runtime.h"
-#include "platform/type_registry.h"
+#include "engine/core/runtime.h"
+#include "engine/core/type_registry.h"
 
 class admobdemo : public platform::Component {
 public:

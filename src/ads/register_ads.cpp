@@ -1,7 +1,7 @@
 #include "ads/register_ads.h"
 
 #include "ads/admobdemo.h"
-#include "platform/type_registry.h"
+#include "engine/core/type_registry.h"
 
 namespace ads {
 

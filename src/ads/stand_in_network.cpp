@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/log.h"
+#include "engine/core/log.h"
 
 namespace ads {
 

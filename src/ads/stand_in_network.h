@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ads/ad_network.h"
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 
 namespace ads {
 

@@ -7,8 +7,8 @@
 #include "level/instrument_snap.h"
 #include "level/level_builder.h"
 #include "level/play_verse.h"
-#include "platform/log.h"
-#include "platform/stage.h"
+#include "engine/core/log.h"
+#include "engine/core/stage.h"
 
 namespace echoband {
 

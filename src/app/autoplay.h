@@ -5,8 +5,8 @@
 // win is logged with its level, rank and time left.
 #include <deque>
 
-#include "platform/raw_input.h"
-#include "platform/runtime.h"
+#include "engine/ui/raw_input.h"
+#include "engine/core/runtime.h"
 
 namespace echoband {
 

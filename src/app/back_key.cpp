@@ -1,7 +1,7 @@
 #include "app/back_key.h"
 
 #include "ads/ad_network.h"
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 #include "player/pause_panel.h"
 
 namespace echoband {

@@ -2,7 +2,7 @@
 // The game's scene list and component types, shared by the program, the tests and the benchmarks.
 #include <vector>
 
-#include "platform/runtime.h"
+#include "engine/core/runtime.h"
 
 namespace echoband {
 

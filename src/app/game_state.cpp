@@ -7,8 +7,8 @@
 #include "level/instrument_snap.h"
 #include "level/level_displays.h"
 #include "level/play_verse.h"
-#include "platform/stage.h"
-#include "platform/ui.h"
+#include "engine/core/stage.h"
+#include "engine/ui/ui.h"
 
 namespace echoband {
 

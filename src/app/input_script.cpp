@@ -7,9 +7,9 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/raw_input.h"
+#include "engine/ui/raw_input.h"
 
-#include "platform/files.h"
+#include "engine/storage/files.h"
 
 namespace echoband {
 

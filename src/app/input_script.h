@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/geometry.h"
+#include "engine/core/geometry.h"
 
 namespace echoband {
 

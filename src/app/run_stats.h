@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/audio_device.h"
+#include "engine/audio/audio_device.h"
 
 namespace echoband {
 

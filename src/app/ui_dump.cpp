@@ -5,8 +5,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "platform/stage.h"
-#include "platform/ui.h"
+#include "engine/core/stage.h"
+#include "engine/ui/ui.h"
 
 namespace echoband {
 

@@ -3,7 +3,7 @@
 // on request. The popup template hides itself with its own control (PopupClose).
 #include <string>
 
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 
 namespace Assets::Scripts::MainMenu {
 

@@ -3,7 +3,7 @@
 // "NoGame" and hands the chosen instrument ids to that scene's builder, then goes away.
 #include <vector>
 
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 
 namespace Assets::Scripts::MainMenu {
 

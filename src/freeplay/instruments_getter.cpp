@@ -4,7 +4,7 @@
 
 #include "freeplay/canvas_helper.h"
 #include "freeplay/getter_non_game.h"
-#include "platform/log.h"
+#include "engine/core/log.h"
 
 namespace Assets::Scripts::MainMenu {
 

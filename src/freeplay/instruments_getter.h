@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 #include "progress/player_progress.h"
 
 namespace Assets::Scripts::MainMenu {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "freeplay/play_note_non_game.h"
-#include "platform/log.h"
+#include "engine/core/log.h"
 
 namespace Assets::Scripts::InGameMechanics {
 

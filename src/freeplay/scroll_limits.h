@@ -3,7 +3,7 @@
 // viewport's left margin and the point where its right edge meets the right margin, so a hard
 // drag cannot lose the band off screen; a row narrower than the viewport stands centred. The row
 // is anchored and pivoted at its left edge.
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 
 namespace Assets::Scripts::Utils {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "level/play_note.h"
-#include "platform/scroll_view.h"
+#include "engine/ui/scroll_view.h"
 
 namespace Assets::Scripts::Utils {
 

@@ -4,7 +4,7 @@
 // once disabled it scales and centres the row for good.
 #include <vector>
 
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 
 namespace Assets::Scripts::InGameMechanics {
 class PlayNote;

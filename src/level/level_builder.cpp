@@ -4,7 +4,7 @@
 
 #include "level/instrument_snap.h"
 #include "level/play_verse.h"
-#include "platform/log.h"
+#include "engine/core/log.h"
 
 namespace Assets::Scripts::InGameMechanics {
 

@@ -3,7 +3,7 @@
 // level, and carries the level scene's navigation.
 #include <vector>
 
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 
 namespace Assets::Scripts::InGameMechanics {
 

@@ -3,7 +3,7 @@
 // one of its kind in the level scene; the verse driver calls them.
 #include <vector>
 
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 
 namespace Assets::Scripts::Utils {
 

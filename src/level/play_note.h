@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 
 namespace Assets::Scripts::InGameMechanics {
 

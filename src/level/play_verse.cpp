@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "level/instrument_snap.h"
-#include "platform/input.h"
+#include "engine/ui/input.h"
 #include "progress/global_save_load.h"
 
 namespace Assets::Scripts::InGameMechanics {

@@ -6,7 +6,7 @@
 
 #include "level/level_displays.h"
 #include "level/play_note.h"
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 #include "progress/player_progress.h"
 
 namespace Assets::Scripts::InGameMechanics {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "level/instrument_snap.h"
-#include "platform/scroll_view.h"
+#include "engine/ui/scroll_view.h"
 
 namespace Assets::Scripts::Utils {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The strip's scroll cue: a fade with an arrow on each side of the strip that hides instruments,
 // shown exactly while some lie beyond that edge, and nudged when the player's turn begins.
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 
 namespace Assets::Scripts::Utils {
 

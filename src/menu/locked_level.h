@@ -1,8 +1,8 @@
 #pragma once
 // A level button's locked look and its answer to a tap: the menu marks a locked level with the
 // level to win first; a tap then shakes the button and says which level that is.
-#include "platform/sequence.h"
-#include "platform/ui.h"
+#include "engine/core/sequence.h"
+#include "engine/ui/ui.h"
 
 namespace Assets::Scripts::MainMenu {
 

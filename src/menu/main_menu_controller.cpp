@@ -5,8 +5,8 @@
 
 #include "freeplay/instruments_getter.h"
 #include "menu/locked_level.h"
-#include "platform/animation.h"
-#include "platform/log.h"
+#include "engine/ui/animation.h"
+#include "engine/core/log.h"
 #include "progress/global_save_load.h"
 
 namespace Assets::Scripts::MainMenu {

@@ -3,8 +3,8 @@
 // leds, page turns, the led total, and the hand-over of the ranks list to the instrument picker.
 #include <memory>
 
-#include "platform/sequence.h"
-#include "platform/ui.h"
+#include "engine/core/sequence.h"
+#include "engine/ui/ui.h"
 #include "progress/player_progress.h"
 
 namespace Assets::Scripts::MainMenu {

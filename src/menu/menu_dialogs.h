@@ -2,7 +2,7 @@
 // The menu's questions and its back key: quitting and resetting the progress each ask first,
 // and the back key closes whatever is open (a question, the picker's popup, the picker) before it
 // asks to quit.
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 
 namespace Assets::Scripts::MainMenu {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "level/play_verse.h"
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 
 namespace echoband {
 

@@ -5,7 +5,7 @@
 // level's corner control opens it too, so a phone player can pause by touch.
 #include <vector>
 
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 
 namespace echoband {
 

@@ -2,7 +2,7 @@
 // A second placement of an object's rectangle for portrait screens: a scene's portrait layout.
 // On a landscape screen the rectangle, its scale and its image are exactly as the scene file
 // sets them.
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 
 namespace echoband {
 

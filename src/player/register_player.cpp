@@ -1,6 +1,6 @@
 #include "player/register_player.h"
 
-#include "platform/type_registry.h"
+#include "engine/core/type_registry.h"
 #include "player/level_notes.h"
 #include "player/pause_panel.h"
 #include "player/portrait_rect.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/layout.h"
+#include "engine/ui/layout.h"
 #include "player/portrait_rect.h"
 
 namespace echoband {

@@ -4,7 +4,7 @@
 // a row whose layout group needs more room than the row has is scaled down to fit. A landscape row
 // that fits keeps the layout the scene gives it and grows up to its own limit, so a phone turned on
 // its side still has notes a finger can hit.
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 
 namespace echoband {
 

@@ -2,7 +2,7 @@
 // The player's sound setting: muted or not, and a volume, kept in the preference store under keys
 // of their own and applied to the sound device as its master volume. The game's own sound logic
 // never sees them.
-#include "platform/runtime.h"
+#include "engine/core/runtime.h"
 
 namespace echoband {
 

@@ -2,7 +2,7 @@
 // A control that mutes and unmutes the game's sound; its icon shows the current setting.
 #include <vector>
 
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 
 namespace echoband {
 

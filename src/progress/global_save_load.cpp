@@ -1,7 +1,7 @@
 #include "progress/global_save_load.h"
 
-#include "platform/log.h"
-#include "platform/type_registry.h"
+#include "engine/core/log.h"
+#include "engine/core/type_registry.h"
 #include "progress/save_file.h"
 
 namespace Assets::Scripts::Utils {

@@ -3,7 +3,7 @@
 // created lives for the whole run; a later copy removes itself.
 #include <string>
 
-#include "platform/runtime.h"
+#include "engine/core/runtime.h"
 #include "progress/player_progress.h"
 
 namespace Assets::Scripts::Utils {

@@ -13,9 +13,9 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/file_calls.h"
-#include "platform/files.h"
-#include "platform/log.h"
+#include "platform/posix/file_calls.h"
+#include "engine/storage/files.h"
+#include "engine/core/log.h"
 #include "progress/save_codec.h"
 
 namespace Assets::Scripts::Utils {

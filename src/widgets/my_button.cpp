@@ -1,6 +1,6 @@
 #include "widgets/my_button.h"
 
-#include "platform/log.h"
+#include "engine/core/log.h"
 
 namespace Assets::Scripts::Utils {
 

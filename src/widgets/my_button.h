@@ -1,7 +1,7 @@
 #pragma once
 // The press tint of a button image: each pointer-down moves the image's colour one hundredth of
 // the way toward a multiple of its own colour; the pointer going up gives the colour back.
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 
 namespace Assets::Scripts::Utils {
 

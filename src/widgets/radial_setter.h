@@ -3,7 +3,7 @@
 // rectangle; grows and shrinks on Enlarge, and shows a check result drawn at random on its lamp.
 #include <vector>
 
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 
 namespace Assets::Scripts::Utils {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/layout.h"
+#include "engine/ui/layout.h"
 
 namespace Assets::Scripts::Utils {
 

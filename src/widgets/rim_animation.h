@@ -3,7 +3,7 @@
 // brightness wave runs along, frame after frame.
 #include <vector>
 
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 
 namespace Assets::Scripts::Utils {
 

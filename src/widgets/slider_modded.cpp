@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/input.h"
-#include "platform/layout.h"
+#include "engine/ui/input.h"
+#include "engine/ui/layout.h"
 
 namespace Assets::Scripts::Utils {
 

@@ -3,7 +3,7 @@
 // that runs from red (one block) to green (all blocks); the rest stay black.
 #include <vector>
 
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 
 namespace Assets::Scripts::Utils {
 

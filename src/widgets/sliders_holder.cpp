@@ -1,6 +1,6 @@
 #include "widgets/sliders_holder.h"
 
-#include "platform/layout.h"
+#include "engine/ui/layout.h"
 
 namespace Assets::Scripts::InGameMechanics {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A slider set: at start it copies its slider template a number of times, gives each copy the
 // set's orientation and a length, and lays the sliders out side by side or stacked.
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 #include "widgets/slider_modded.h"
 
 namespace Assets::Scripts::InGameMechanics {

@@ -10,8 +10,8 @@
 
 #include "ads/admobdemo.h"
 #include "ads/register_ads.h"
-#include "platform/log.h"
-#include "platform/stage.h"
+#include "engine/core/log.h"
+#include "engine/core/stage.h"
 
 namespace test {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "ads_fixture.h"
-#include "platform/type_registry.h"
+#include "engine/core/type_registry.h"
 
 namespace test {
 namespace {

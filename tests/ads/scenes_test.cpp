@@ -7,7 +7,7 @@
 #include "app/back_key.h"
 #include "app/game.h"
 #include "level/play_verse.h"
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 #include "player/pause_panel.h"
 #include "progress/global_save_load.h"
 

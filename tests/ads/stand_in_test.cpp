@@ -5,9 +5,9 @@
 #include "ads/stand_in_network.h"
 #include "ads_fixture.h"
 #include "app/game.h"
-#include "platform/app_pause.h"
-#include "platform/runtime.h"
-#include "platform/ui.h"
+#include "engine/core/app_pause.h"
+#include "engine/core/runtime.h"
+#include "engine/ui/ui.h"
 
 namespace test {
 namespace {

@@ -9,8 +9,8 @@
 #include "app/game.h"
 #include "level/level_builder.h"
 #include "level/play_note.h"
-#include "platform/stage.h"
-#include "platform/svg_check.h"
+#include "engine/core/stage.h"
+#include "engine/core/svg_check.h"
 
 namespace {
 

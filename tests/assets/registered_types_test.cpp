@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "app/game.h"
-#include "platform/stage.h"
+#include "engine/core/stage.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "freeplay_fixture.h"
 
-#include "platform/ui.h"
+#include "engine/ui/ui.h"
 
 namespace test {
 

@@ -12,9 +12,9 @@
 #include "freeplay/instruments_getter.h"
 #include "freeplay/non_game_level_builder.h"
 #include "freeplay/play_note_non_game.h"
-#include "platform/log.h"
-#include "platform/stage.h"
-#include "platform/ui.h"
+#include "engine/core/log.h"
+#include "engine/core/stage.h"
+#include "engine/ui/ui.h"
 #include "support/sound_journal.h"
 
 namespace test {

@@ -1,6 +1,6 @@
 #include "level_fixture.h"
 
-#include "platform/input.h"
+#include "engine/ui/input.h"
 
 namespace test {
 

@@ -11,8 +11,8 @@
 #include "level/level_displays.h"
 #include "level/play_note.h"
 #include "level/play_verse.h"
-#include "platform/log.h"
-#include "platform/stage.h"
+#include "engine/core/log.h"
+#include "engine/core/stage.h"
 #include "progress/global_save_load.h"
 #include "support/sound_journal.h"
 

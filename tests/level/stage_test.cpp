@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "level_fixture.h"
-#include "platform/scroll_view.h"
+#include "engine/ui/scroll_view.h"
 
 namespace test {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "level_fixture.h"
-#include "platform/input.h"
+#include "engine/ui/input.h"
 #include "progress/save_file.h"
 
 namespace test {

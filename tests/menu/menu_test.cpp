@@ -16,9 +16,9 @@
 #include "menu/locked_level.h"
 #include "menu/main_menu_controller.h"
 #include "menu/menu_dialogs.h"
-#include "platform/animation.h"
-#include "platform/log.h"
-#include "platform/stage.h"
+#include "engine/ui/animation.h"
+#include "engine/core/log.h"
+#include "engine/core/stage.h"
 #include "progress/global_save_load.h"
 #include "progress/save_file.h"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "platform/audio_device.h"
-#include "platform/sdl/openal_audio.h"
+#include "engine/audio/audio_device.h"
+#include "platform/openal/openal_audio.h"
 #include "support/wav_analysis.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "game_stage.h"
-#include "platform/files.h"
+#include "engine/storage/files.h"
 
 namespace test {
 namespace {

@@ -9,8 +9,8 @@
 #include "freeplay/instruments_getter.h"
 #include "freeplay/non_game_level_builder.h"
 #include "game_stage.h"
-#include "platform/animation.h"
-#include "platform/layout.h"
+#include "engine/ui/animation.h"
+#include "engine/ui/layout.h"
 #include "progress/save_file.h"
 
 namespace test {

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "game_stage.h"
-#include "platform/files.h"
+#include "engine/storage/files.h"
 #include "player/pause_panel.h"
 #include "player/sound_preference.h"
 

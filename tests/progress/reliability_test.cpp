@@ -10,9 +10,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/log.h"
-#include "platform/stage.h"
-#include "platform/ui.h"
+#include "engine/core/log.h"
+#include "engine/core/stage.h"
+#include "engine/ui/ui.h"
 #include "progress/global_save_load.h"
 #include "progress/save_codec.h"
 #include "progress/save_file.h"

@@ -15,8 +15,8 @@
 #include <sstream>
 
 #include "expected_layout.h"
-#include "platform/files.h"
-#include "platform/log.h"
+#include "engine/storage/files.h"
+#include "engine/core/log.h"
 #include "progress/save_codec.h"
 
 namespace Assets::Scripts::Utils {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/log.h"
-#include "platform/stage.h"
-#include "platform/ui.h"
+#include "engine/core/log.h"
+#include "engine/core/stage.h"
+#include "engine/ui/ui.h"
 #include "progress/global_save_load.h"
 #include "progress/save_file.h"
 

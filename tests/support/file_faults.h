@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/file_calls.h"
+#include "platform/posix/file_calls.h"
 
 namespace faults {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio_device.h"
-#include "platform/runtime.h"
+#include "engine/audio/audio_device.h"
+#include "engine/core/runtime.h"
 
 namespace test {
 

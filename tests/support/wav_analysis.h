@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound_clip.h"
+#include "engine/audio/sound_clip.h"
 
 namespace test_support {
 

@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "platform/layout.h"
+#include "engine/ui/layout.h"
 #include "widget_fixture.h"
 #include "widgets/slider_modded.h"
 #include "widgets/sliders_holder.h"

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "platform/input.h"
-#include "platform/layout.h"
-#include "platform/log.h"
+#include "engine/ui/input.h"
+#include "engine/ui/layout.h"
+#include "engine/core/log.h"
 #include "widget_fixture.h"
 #include "widgets/my_button.h"
 #include "widgets/rim_animation.h"

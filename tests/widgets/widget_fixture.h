@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/game.h"
-#include "platform/stage.h"
-#include "platform/ui.h"
+#include "engine/core/stage.h"
+#include "engine/ui/ui.h"
 
 namespace test {
 

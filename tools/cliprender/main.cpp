@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "loudness.h"
-#include "platform/sound_clip.h"
+#include "engine/audio/sound_clip.h"
 #include "recipe.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/log.h"
-#include "platform/preferences.h"
+#include "engine/storage/files.h"
+#include "engine/core/log.h"
+#include "engine/storage/preferences.h"
 #include "platform/sdl/raster_cache.h"
 #include "progress/save_file.h"
 #include "support/file_faults.h"

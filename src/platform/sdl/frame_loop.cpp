@@ -1,4 +1,4 @@
-#include "platform/sdl/frame_loop.h"
+#include "engine/core/frame_loop.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 #include <thread>
 #endif
 
-#include "platform/sdl/frame_loop.h"
+#include "engine/core/frame_loop.h"
 
 namespace platform {
 

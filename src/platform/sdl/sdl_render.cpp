@@ -14,7 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/log.h"
+#include "engine/core/log.h"
 #include "platform/sdl/image_library.h"
 
 namespace platform {

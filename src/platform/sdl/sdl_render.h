@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/render_backend.h"
+#include "engine/ui/render_backend.h"
 #include "platform/sdl/raster_cache.h"
 
 struct SDL_Renderer;

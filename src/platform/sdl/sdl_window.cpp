@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/log.h"
+#include "engine/core/log.h"
 #include "platform/sdl/sdl_render.h"
 
 // On X the window's real size is asked of the server: SDL reports the size it asked for.

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/raw_input.h"
-#include "platform/render_backend.h"
+#include "engine/ui/raw_input.h"
+#include "engine/ui/render_backend.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/log.h"
-#include "platform/sdl/frame_loop.h"
+#include "engine/storage/files.h"
+#include "engine/core/log.h"
+#include "engine/core/frame_loop.h"
 
 namespace platform {
 

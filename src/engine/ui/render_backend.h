@@ -1,0 +1,62 @@
+#pragma once
+// What the engine needs of a drawing backend: textured, tinted, transformed quads, text, and a clip
+// rectangle. Coordinates here are window pixels with the origin at the top left and y downward.
+#include <memory>
+#include <string>
+
+#include "engine/core/geometry.h"
+
+namespace platform {
+
+// Texts align in their box the way layout groups align their children.
+using TextAlign = Alignment;
+
+struct TextRun {
+    std::string text;     // UTF-8; '\n' starts a new line
+    float fontSize = 32;  // in pixels, already scaled to the window
+    bool bold = false;
+    TextAlign align = TextAlign::MiddleCenter;
+};
+
+// Corners of a quad in pixels: top-left, top-right, bottom-right, bottom-left of the unrotated box.
+struct Quad {
+    Vec2 corner[4];
+};
+
+class TextMeasurer {
+public:
+    virtual ~TextMeasurer() = default;
+    // Size in pixels of text set at fontSize pixels (width of the widest line, height of all
+    // lines).
+    virtual Vec2 measure(const std::string& text, float fontSize, bool bold) = 0;
+};
+
+// Rough metrics for headless runs without a font: 0.55 em per glyph, 1.2 em per line.
+class ApproximateTextMeasurer : public TextMeasurer {
+public:
+    Vec2 measure(const std::string& text, float fontSize, bool bold) override;
+};
+
+class RenderBackend : public TextMeasurer {
+public:
+    // Size of the drawable in pixels.
+    virtual Vec2 pixelSize() const = 0;
+    virtual void beginFrame(Color clear) = 0;
+    // sprite: path of an SVG or PNG file. The backend rasterises SVGs near the quad's pixel size.
+    virtual void drawSprite(const std::string& sprite, const Quad& quad, Color tint) = 0;
+    // A plain filled quad (for images without a sprite).
+    virtual void drawFill(const Quad& quad, Color color) = 0;
+    // Text laid out inside the quad's box according to run.align.
+    virtual void drawText(const TextRun& run, const Quad& box, Color tint) = 0;
+    // Clip rectangles (pixels; x, y is the top-left corner) nest: each push intersects with the
+    // one before.
+    virtual void pushClip(Rect pixels) = 0;
+    virtual void popClip() = 0;
+    virtual void present() = 0;
+    virtual bool saveScreenshot(const std::string& pngPath, std::string* error) = 0;
+};
+
+// Draws nothing; reports a fixed size. For tests and tools that need no pixels.
+std::unique_ptr<RenderBackend> makeNullRenderBackend(Vec2 pixelSize);
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+#pragma once
+// A fresh directory per test, removed afterwards.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/storage/files.h"
+
+class TempDirTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = platform::makeTempDir("echoband-audio-");
+        ASSERT_FALSE(dir_.empty()) << "cannot create a temporary directory";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string path(const std::string& file) const { return (dir_ / file).string(); }
+
+    std::filesystem::path dir_;
+};
