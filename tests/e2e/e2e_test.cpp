@@ -405,20 +405,29 @@ TEST(EndToEnd, MenuLevelMenuResetLeavesTheEmptyRecord) {
 
 namespace {
 
-// Broken art stops the start as broken JSON does, naming the file and what is wrong.
+// Broken art stops the start as broken JSON does, naming the file and what is wrong. Art with no
+// size of its own never reaches the rasteriser (which leaked what it parsed of it, a leak the
+// sanitizer build reports at exit).
 TEST(EndToEnd, ACutSvgOrBrokenJsonRefusesToStart) {
     struct Case {
         const char* file;
-        size_t keep;  // bytes kept of the file
+        size_t keep;          // bytes kept of the file
+        const char* content;  // or, when not null, what the file holds instead
         const char* message;
     };
     for (Case c :
-         {Case{"art/piano_key.svg", 300, "art/piano_key.svg is not a complete SVG"},
-          Case{"scenes/menu.json", 200, "scenes/menu.json: not valid JSON: parse error at line"}}) {
+         {Case{"art/piano_key.svg", 300, nullptr, "art/piano_key.svg is not a complete SVG"},
+          Case{"art/btn_wide.svg", 0, "<svg><g/></svg>",
+               "art/btn_wide.svg is not a complete SVG: the <svg> element gives no size"},
+          Case{"scenes/menu.json", 200, nullptr,
+               "scenes/menu.json: not valid JSON: parse error at line"}}) {
         TempDir dir;
         const std::string assets = dir.path + "/assets";
         fs::copy(ECHOBAND_ASSET_DIR, assets, fs::copy_options::recursive);
-        fs::resize_file(assets + "/" + c.file, c.keep);
+        if (c.content)
+            std::ofstream(assets + "/" + c.file, std::ios::trunc) << c.content;
+        else
+            fs::resize_file(assets + "/" + c.file, c.keep);
         Outcome r =
             run("--headless --frames 2 --assets " + assets + " --data-dir " + dir.path + "/d");
         EXPECT_EQ(r.status, 1) << c.file;

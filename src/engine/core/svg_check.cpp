@@ -54,6 +54,35 @@ std::string oversizedNumber(const std::string& value, size_t* count) {
     return {};
 }
 
+// A length as the rasteriser reads the root's width or height: the number, its unit ignored; a
+// percentage is of nothing there, so 0; absent, 0.
+double rootLength(const std::string& value) {
+    const char* s = value.c_str();
+    char* end = nullptr;
+    const double v = std::strtod(s, &end);
+    if (end == s) return 0;
+    while (*end == ' ') ++end;
+    return *end == '%' ? 0 : v;
+}
+
+// The rasteriser's picture size along one side: the root's own length, or where that is 0 the
+// viewBox's; what it would otherwise guess from the shapes' bounds is 0 for empty art, and then
+// SDL2_image 2.6 refuses the file without freeing what it parsed. So the size must be stated.
+double statedSide(const std::string& length, const std::string& viewBox, int side) {
+    double v = rootLength(length);
+    if (v != 0) return v;
+    double box[4] = {0, 0, 0, 0};
+    const char* s = viewBox.c_str();
+    for (double& b : box) {
+        while (*s == ' ' || *s == ',' || *s == '\t' || *s == '\n' || *s == '\r') ++s;
+        char* end = nullptr;
+        b = std::strtod(s, &end);
+        if (end == s) return 0;
+        s = end;
+    }
+    return box[2 + side];
+}
+
 }  // namespace
 
 std::string svgProblem(const std::string& text) {
@@ -62,6 +91,7 @@ std::string svgProblem(const std::string& text) {
                std::to_string(kMaxSvgBytes) + " bytes art may have";
     size_t numbers = 0;
     std::vector<std::string> open;
+    std::string rootWidth, rootHeight, rootViewBox;
     bool sawRoot = false;
     size_t i = 0;
     const size_t n = text.size();
@@ -107,6 +137,7 @@ std::string svgProblem(const std::string& text) {
         while (i < n && nameChar(text[i])) ++i;
         std::string name = text.substr(nameStart, i - nameStart);
         if (name.empty()) return "a tag without a name" + line(start);
+        const bool rootTag = !closing && open.empty() && !sawRoot && name == "svg";
         // Attributes: skip to the tag's end, stepping over quoted values.
         bool selfClosing = false;
         for (;;) {
@@ -131,6 +162,12 @@ std::string svgProblem(const std::string& text) {
                 if (!big.empty())
                     return "the number " + big + " in <" + name +
                            "> is beyond what the rasteriser can take" + line(start);
+                if (rootTag) {
+                    const std::string value = text.substr(i + 1, q - i - 1);
+                    if (attribute == "width") rootWidth = value;
+                    if (attribute == "height") rootHeight = value;
+                    if (attribute == "viewBox") rootViewBox = value;
+                }
                 if (numbers > kMaxSvgNumbers)
                     return "more than " + std::to_string(kMaxSvgNumbers) +
                            " numbers: too complex to rasterise in time" + line(start);
@@ -162,6 +199,9 @@ std::string svgProblem(const std::string& text) {
     }
     if (!sawRoot) return "no <svg> element";
     if (!open.empty()) return "the file ends inside <" + open.back() + ">: it is cut short";
+    if (!(statedSide(rootWidth, rootViewBox, 0) > 0) || !(statedSide(rootHeight, rootViewBox, 1) > 0))
+        return "the <svg> element gives no size of its own (a positive width and height, or a "
+               "viewBox): the rasteriser would take it as 0 and draw nothing";
     return {};
 }
 

@@ -12,9 +12,10 @@ namespace platform {
 constexpr size_t kMaxSvgBytes = 1 << 20;
 constexpr size_t kMaxSvgNumbers = 5000;
 
-// Empty when text is one complete XML document whose root element is <svg>, no attribute holds a
-// number beyond a float's range (the rasteriser crashes on one) and it is within the bounds above;
-// otherwise what is wrong and the line where it was found.
+// Empty when text is one complete XML document whose root element is <svg> with a size of its own
+// (positive width and height, or a viewBox: the rasteriser takes art without one as empty), no
+// attribute holds a number beyond a float's range (the rasteriser crashes on one) and it is within
+// the bounds above; otherwise what is wrong and the line where it was found.
 std::string svgProblem(const std::string& text);
 
 }  // namespace platform

@@ -68,10 +68,23 @@ TEST(SvgCheck, CompleteArtPassesAndCutOrBrokenArtSaysWhy) {
         const char* problem;  // empty: complete
     };
     for (Case c : {
-             Case{R"(<svg xmlns="x"><circle r="5"/></svg>)", ""},
-             Case{"<?xml version=\"1.0\"?>\n<!-- art -->\n<svg><g><path d=\"M0 0\"/></g></svg>\n",
+             Case{R"(<svg xmlns="x" width="10" height="10"><circle r="5"/></svg>)", ""},
+             Case{"<?xml version=\"1.0\"?>\n<!-- art -->\n<svg viewBox=\"0 0 4 4\"><g><path "
+                  "d=\"M0 0\"/></g></svg>\n",
                   ""},
-             Case{R"(<svg><text>a &lt; b</text><![CDATA[ <x> ]]></svg>)", ""},
+             Case{R"(<svg width="2em" height="8mm"><text>a &lt; b</text><![CDATA[ <x> ]]></svg>)",
+                  ""},
+             // The rasteriser sizes art without a size of its own by its shapes' bounds; empty
+             // art comes out 0 x 0, which SDL2_image refuses without freeing what it parsed. A
+             // width of 0 or a percentage falls back to the viewBox, as the rasteriser does.
+             Case{R"(<svg><g/></svg>)", "gives no size"},
+             Case{R"(<svg xmlns="x"><circle r="5"/></svg>)", "gives no size"},
+             Case{R"(<svg width="10"><rect width="4" height="4"/></svg>)", "gives no size"},
+             Case{R"(<svg width="-10" height="10" viewBox="0 0 10 10"/>)", "gives no size"},
+             Case{R"(<svg width="100%" height="100%"/>)", "gives no size"},
+             Case{R"(<svg viewBox="0 0 10 0"/>)", "gives no size"},
+             Case{R"(<svg width="0" height="100%" viewBox="0,0,10,20"/>)", ""},
+             Case{R"(<svg width="24" height="24" viewBox="0 0 0 0"/>)", ""},
              Case{R"(<svg><circle r="5"/>)", "cut short"},
              Case{R"(<svg><circle r="5)", "not closed"},
              Case{R"(<svg><rect x="1" wid)", "cut off"},
@@ -83,7 +96,9 @@ TEST(SvgCheck, CompleteArtPassesAndCutOrBrokenArtSaysWhy) {
              // numbers within it pass.
              Case{R"(<svg><linearGradient id="g" x1="0" y2="1e39"/></svg>)", "1e39 in <linearGradient>"},
              Case{R"(<svg><path d="M0 0L-4e40 5"/></svg>)", "-4e40 in <path>"},
-             Case{R"(<svg><linearGradient id="a1e999" y2="3e38"/><rect fill="#8e9e99"/></svg>)", ""},
+             Case{R"(<svg width="9" height="9"><linearGradient id="a1e999" y2="3e38"/>)"
+                  R"(<rect fill="#8e9e99"/></svg>)",
+                  ""},
          }) {
         std::string got = svgProblem(c.text);
         if (*c.problem == 0)
