@@ -68,6 +68,8 @@ def main():
 
     html = (args.linked / "index.html").read_text(encoding="utf-8")
     html = replace_once(html, 'src="index.js"', f'src="{script}"', "index.html")
+    # The page starts the wasm's download and compilation itself, before its script has run.
+    html = replace_once(html, "/*WASM_FILE*/''", json.dumps(wasm), "index.html")
     if args.clips:
         html = replace_once(html, "/*CLIP_FILES*/{}", json.dumps(clips, sort_keys=True),
                             "index.html")

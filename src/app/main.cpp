@@ -152,6 +152,9 @@ private:
     std::unique_ptr<RenderBackend> noDrawing_;
     echoband::Autoplay bot_;
     AppPause pause_;
+    // Scenes whose check waits until after the first frame, one a frame; what it found wrong.
+    std::vector<size_t> uncheckedScenes_;
+    std::string brokenData_;
     bool fixedTime_ = false;
     bool hidden_ = false;
     bool backAsked_ = false;
@@ -222,12 +225,19 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     std::string brokenData;
     double checkMs = 0;
     std::vector<std::unique_ptr<SceneObject>> startObjects;  // built by the check, loaded later
+    // Where the check cannot run beside the window (the browser), only the first scene's part of
+    // it comes before the first frame; the other scenes are checked in the frames after it.
+    const bool checkAfterFirstFrame = !platformRunsAlongside();
     auto checkData = [&] {
         const auto began = echoband::RunStats::Clock::now();
         try {
             SceneBuilder check(rt.assets());
             const auto& scenes = rt.sceneList();
             for (size_t i = 0; i < scenes.size(); ++i) {
+                if (checkAfterFirstFrame && static_cast<int>(i) != startScene) {
+                    g->uncheckedScenes_.push_back(i);
+                    continue;
+                }
                 auto built = check.buildScene(scenes[i].file);
                 if (static_cast<int>(i) == startScene) startObjects = std::move(built);
             }
@@ -249,7 +259,9 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     stats.startStep("game set up", stats.lap());
     runAlongside(checkData, openWindow);
     stats.startStep("window opened", stats.lap());
-    stats.startStep("scene files checked, alongside", checkMs);
+    stats.startStep(checkAfterFirstFrame ? "first scene's files checked, before"
+                                         : "scene files checked, alongside",
+                    checkMs);
     if (!opt.noDraw && !g->window_) return failed("cannot open the window: " + error, 1);
     if (!brokenData.empty()) return failed("broken game data: " + brokenData, 1);
     if (!opt.instruments.empty()) {
@@ -309,6 +321,18 @@ bool RunningGame::frame() {
     bool open = window_ ? window_->pollEvents(in) : true;
     // A browser tab is closed by its user; a quit that still gets asked for is not obeyed there.
     if (!open || (rt.quitRequested() && platformCanQuit())) return false;
+    if (frame_ > 0 && !uncheckedScenes_.empty()) {
+        const size_t scene = uncheckedScenes_.front();
+        uncheckedScenes_.erase(uncheckedScenes_.begin());
+        try {
+            SceneBuilder(rt.assets()).buildScene(rt.sceneList()[scene].file);
+        } catch (const std::exception& e) {
+            // As at the start: the game does not go on with a broken shipped file.
+            brokenData_ = e.what();
+            std::cerr << "echoband: broken game data: " << brokenData_ << "\n";
+            return false;
+        }
+    }
     float dt = kFixedFrame;
     if (!fixedTime_) {
         auto now = std::chrono::steady_clock::now();
@@ -368,7 +392,7 @@ int RunningGame::finish() {
     Runtime& rt = *rt_;
     RenderBackend& renderer = this->renderer();
     std::string error;
-    int status = 0;
+    int status = brokenData_.empty() ? 0 : 1;
     // A presented frame cannot be read back, so the final state is drawn once more for it.
     if (!opt_.screenshot.empty()) rt.render(renderer);
     if (!opt_.screenshot.empty() && !renderer.saveScreenshot(opt_.screenshot, &error)) {

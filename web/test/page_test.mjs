@@ -507,13 +507,17 @@ function downloadProbe() {
     window.__sound.rates.push(this.playbackRate.value);
     return start.apply(this, args);
   };
+  // The page compiles the wasm itself as it arrives (compileStreaming), or leaves it to
+  // emscripten's own instantiateStreaming.
   window.__streamed = false;
-  const streaming = WebAssembly.instantiateStreaming;
-  WebAssembly.instantiateStreaming = async (...args) => {
-    const result = await streaming.apply(WebAssembly, args);
-    window.__streamed = true;
-    return result;
-  };
+  for (const name of ['compileStreaming', 'instantiateStreaming']) {
+    const streaming = WebAssembly[name];
+    WebAssembly[name] = async (...args) => {
+      const result = await streaming.apply(WebAssembly, args);
+      window.__streamed = true;
+      return result;
+    };
+  }
 }
 
 test('the first frame comes before any clip, and the notes asked for early wait for theirs', async () => {

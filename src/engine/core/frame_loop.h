@@ -28,6 +28,8 @@ int runFrameLoop(FrameLoop loop);
 // desktop, one after the other in the browser. An exception from either is rethrown here, after
 // both have ended. The two must share nothing while they run.
 void runAlongside(const std::function<void()>& background, const std::function<void()>& foreground);
+// False where runAlongside runs the two one after the other (the browser).
+bool platformRunsAlongside();
 
 // True where the program can end itself (the desktop); a browser tab is closed by its user.
 bool platformCanQuit();

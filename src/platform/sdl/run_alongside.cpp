@@ -30,4 +30,12 @@ void runAlongside(const std::function<void()>& background,
     if (behind) std::rethrow_exception(behind);
 }
 
+bool platformRunsAlongside() {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    return true;
+#endif
+}
+
 }  // namespace platform
