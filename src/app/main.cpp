@@ -28,6 +28,7 @@
 #include "engine/core/app_pause.h"
 #include "engine/core/log.h"
 #include "engine/core/frame_loop.h"
+#include "engine/ui/draw_list.h"
 #include "platform/openal/openal_audio.h"
 #include "platform/sdl/raster_cache.h"
 #include "platform/sdl/sdl_window.h"
@@ -150,6 +151,8 @@ private:
     std::unique_ptr<Runtime> rt_;
     std::unique_ptr<SdlWindow> window_;
     std::unique_ptr<RenderBackend> noDrawing_;
+    // What the runtime draws is recorded here first; a frame like the one on screen is skipped.
+    std::unique_ptr<DrawList> drawList_;
     echoband::Autoplay bot_;
     AppPause pause_;
     // Scenes whose check waits until after the first frame, one a frame; what it found wrong.
@@ -269,6 +272,7 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
         if (!unknown.empty()) return failed("--instruments: " + unknown, 2);
     }
     RenderBackend& renderer = g->renderer();
+    g->drawList_ = std::make_unique<DrawList>(renderer);
     // Full screen is remembered between runs, whether chosen with --fullscreen or with F11.
     g->fullScreen_ = rt.preferences().getInt(kFullScreenKey, 0) != 0;
     if (g->window_ && !opt.headless && (opt.fullScreen || g->fullScreen_))
@@ -312,6 +316,7 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
 }
 
 bool RunningGame::frame() {
+    const auto began = std::chrono::steady_clock::now();
     Runtime& rt = *rt_;
     RenderBackend& renderer = this->renderer();
     std::string error;
@@ -370,18 +375,33 @@ bool RunningGame::frame() {
     // Every frame: a panel that opens later may hold one too.
     if (!platformCanQuit()) rt.guarded(hideQuitControls);
     if (frame_ == 0) stats_->lap();
-    rt.render(renderer);
-    const double drawn = frame_ == 0 ? stats_->lap() : 0;
+    // A screenshot is of a frame drawn now: the window's back buffer holds nothing defined after
+    // a present.
+    const bool shotDue = opt_.screenshotEvery > 0 && (frame_ + 1) % opt_.screenshotEvery == 0;
+    if (window_ && window_->takeExposed()) drawList_->invalidate();
+    rt.render(*drawList_);
+    const bool drawn = drawList_->drawIfChanged(frame_ == 0 || shotDue);
+    const double drawnMs = frame_ == 0 ? stats_->lap() : 0;
     ++frame_;
-    if (opt_.screenshotEvery > 0 && frame_ % opt_.screenshotEvery == 0) {
+    if (shotDue) {
         char name[64];
         std::snprintf(name, sizeof name, "/frame-%06ld.png", frame_);
         if (!renderer.saveScreenshot(opt_.screenshotDir + name, &error))
             log("screenshot: " + error);
     }
-    renderer.present();
+    if (drawn) {
+        renderer.present();
+    } else if (window_ && !opt_.headless && platformCanQuit()) {
+        // No present waits for the display, so the frame waits out its own time instead; the
+        // browser paces its frames itself.
+        const auto due = began + std::chrono::microseconds(16667);
+        const auto now = std::chrono::steady_clock::now();
+        if (now < due)
+            SDL_Delay(static_cast<Uint32>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count()));
+    }
     if (frame_ == 1) {
-        stats_->startStep("first frame drawn", drawn);
+        stats_->startStep("first frame drawn", drawnMs);
         stats_->startStep("first frame presented", stats_->lap());
         stats_->firstFramePresented();
     }

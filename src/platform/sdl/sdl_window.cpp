@@ -268,6 +268,12 @@ bool SdlWindow::pollEvents(RawInput& input) {
                     case SDL_WINDOWEVENT_RESTORED:
                     case SDL_WINDOWEVENT_MAXIMIZED:
                         minimised_ = false;
+                        exposed_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                        exposed_ = true;
                         break;
                     default:
                         break;

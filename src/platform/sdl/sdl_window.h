@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/ui/raw_input.h"
 #include "engine/ui/render_backend.h"
@@ -47,6 +48,9 @@ public:
 
     // Whether the window has the keyboard focus and whether it is minimised, from its events.
     bool focused() const { return focused_; }
+    // True once after the window's pixels were lost or resized (uncovered, restored, turned), so
+    // that a frame which would otherwise be skipped as unchanged is drawn again.
+    bool takeExposed() { return std::exchange(exposed_, false); }
     bool minimised() const { return minimised_; }
 
     // Full screen on or off. Where no window manager takes the request (a plain X server) the
@@ -84,6 +88,7 @@ private:
     bool quit_ = false;
     bool focused_ = true;  // until the window manager says otherwise
     bool minimised_ = false;
+    bool exposed_ = false;
     // Each finger down, and the left mouse button, holds one pointer slot until it goes up.
     struct Slot {
         bool used = false;

@@ -1,0 +1,68 @@
+#pragma once
+// A frame's drawing kept as a list, so that a frame that would show the same as the one on screen
+// is neither drawn nor presented: a still screen then costs its logic only, not its pixels.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "engine/ui/render_backend.h"
+
+namespace platform {
+
+class DrawList : public RenderBackend {
+public:
+    // Measures and sizes through target, which must outlive the list.
+    explicit DrawList(RenderBackend& target) : target_(target) {}
+
+    // Recording: what the runtime draws lands here instead of in the target.
+    Vec2 measure(const std::string& text, float fontSize, bool bold) override {
+        return target_.measure(text, fontSize, bold);
+    }
+    Vec2 pixelSize() const override { return target_.pixelSize(); }
+    void beginFrame(Color clear) override;
+    void drawSprite(const std::string& sprite, const Quad& quad, Color tint) override;
+    void drawFill(const Quad& quad, Color color) override;
+    void drawText(const TextRun& run, const Quad& box, Color tint) override;
+    void pushClip(Rect pixels) override;
+    void popClip() override;
+    void present() override {}
+    bool saveScreenshot(const std::string& pngPath, std::string* error) override {
+        return target_.saveScreenshot(pngPath, error);
+    }
+
+    // The frame just recorded is drawn into the target when it differs from the last one drawn,
+    // or when force is set (a screenshot is due, the window lost its pixels). True when drawn;
+    // the caller then presents it.
+    bool drawIfChanged(bool force);
+    // The window's pixels are no longer the last frame's (exposed, resized): the next frame draws.
+    void invalidate() { drawnValid_ = false; }
+    long framesDrawn() const { return framesDrawn_; }
+
+private:
+    enum class Kind { Sprite, Fill, Text, PushClip, PopClip };
+    struct Command {
+        Kind kind = Kind::Fill;
+        Quad quad{};
+        Color color{};
+        std::string name;  // sprite path or text
+        float fontSize = 0;
+        bool bold = false;
+        TextAlign align = TextAlign::MiddleCenter;
+        bool operator==(const Command& o) const;
+    };
+    Command& next(Kind kind);
+    void replay();
+
+    RenderBackend& target_;
+    // The frame being recorded and the one last drawn; commands are reused in place, so a steady
+    // frame allocates nothing once its texts have had their longest length.
+    std::vector<Command> frames_[2];
+    std::size_t sizes_[2] = {0, 0};
+    Color clears_[2]{};
+    int recording_ = 0;
+    bool drawnValid_ = false;
+    long framesDrawn_ = 0;
+    TextRun run_;  // scratch for replaying a text, reused so replaying allocates nothing
+};
+
+}  // namespace platform
