@@ -219,18 +219,35 @@ inline Vec2 screenSize() {
     return Runtime::current().screenSize();
 }
 
+// The first alive T on an object, or null. The object's kept lookup answers at once for the many
+// objects with no T at all, sparing a cast per component on every search.
+template <class T>
+T* aliveComponentOf(const SceneObject& o) {
+    T* first = o.tryComponent<T>();
+    if (!first || first->alive()) return first;
+    for (auto& c : o.components())
+        if (auto* p = dynamic_cast<T*>(c.get()); p && p->alive()) return p;
+    return nullptr;
+}
+
+namespace detail {
+template <class T>
+T* findOneBelow(SceneObject& o) {
+    if (!o.activeSelf()) return nullptr;
+    if (T* p = aliveComponentOf<T>(o)) return p;
+    for (size_t i = 0; i < o.children().size(); ++i)
+        if (T* p = findOneBelow<T>(*o.children()[i])) return p;
+    return nullptr;
+}
+}  // namespace detail
+
 template <class T>
 T* findOneOf() {
-    T* found = nullptr;
-    Runtime::current().forEachActive([&](SceneObject& o) {
-        if (!found)
-            for (auto& c : o.components())
-                if (auto* p = dynamic_cast<T*>(c.get()); p && p->alive()) {
-                    found = p;
-                    break;
-                }
-    });
-    return found;
+    // In the order forEachActive visits, stopping at the first found.
+    for (const auto& root : Runtime::current().roots())
+        if (root->alive())
+            if (T* p = detail::findOneBelow<T>(*root)) return p;
+    return nullptr;
 }
 // The one object of a class; throws MissingPart when there is none.
 template <class T>
@@ -243,6 +260,7 @@ template <class T>
 std::vector<T*> findAllOf() {
     std::vector<T*> out;
     Runtime::current().forEachActive([&](SceneObject& o) {
+        if (!o.tryComponent<T>()) return;
         for (auto& c : o.components())
             if (auto* p = dynamic_cast<T*>(c.get()); p && p->alive()) out.push_back(p);
     });

@@ -171,10 +171,13 @@ Vec2 SceneObject::size() const {
 
 void SceneObject::setSize(Vec2 s) {
     Vec2 ps = parentSizeOf(*this);
-    t_.sizeDelta = {s.x - (t_.anchorMax.x - t_.anchorMin.x) * ps.x,
-                    s.y - (t_.anchorMax.y - t_.anchorMin.y) * ps.y};
+    const Vec2 delta{s.x - (t_.anchorMax.x - t_.anchorMin.x) * ps.x,
+                     s.y - (t_.anchorMax.y - t_.anchorMin.y) * ps.y};
+    if (delta.x == t_.sizeDelta.x && delta.y == t_.sizeDelta.y) return;
+    t_.sizeDelta = delta;
     noteTransformChange();
 }
+
 
 Rect SceneObject::localRect() const {
     Vec2 s = size();
@@ -251,6 +254,7 @@ Component& SceneObject::attachQuietly(std::unique_ptr<Component> c) {
     }
     components_.push_back(std::move(c));
     lookups_.clear();
+    slotsKnown_ = 0;
     return *components_.back();
 }
 

@@ -84,6 +84,39 @@ struct Transform {
     Vec2 natural{-1, -1};
 };
 
+
+class GroupFade;
+class Button;
+class Image;
+class Text;
+class Clip;
+class Canvas;
+class LayoutGroup;
+class LayoutElement;
+class SizeFitter;
+// The engine's own parts, asked of every object by layout, input and drawing every frame, each
+// keep their answer in a slot of the object's own rather than in its list of kept lookups.
+template <class T>
+struct LookupSlot {
+    static constexpr int index = -1;
+};
+#define ECHO_LOOKUP_SLOT(T, i)                \
+    template <>                               \
+    struct LookupSlot<T> {                    \
+        static constexpr int index = i;       \
+    };
+ECHO_LOOKUP_SLOT(GroupFade, 0)
+ECHO_LOOKUP_SLOT(Button, 1)
+ECHO_LOOKUP_SLOT(Image, 2)
+ECHO_LOOKUP_SLOT(Text, 3)
+ECHO_LOOKUP_SLOT(Clip, 4)
+ECHO_LOOKUP_SLOT(Canvas, 5)
+ECHO_LOOKUP_SLOT(LayoutGroup, 6)
+ECHO_LOOKUP_SLOT(LayoutElement, 7)
+ECHO_LOOKUP_SLOT(SizeFitter, 8)
+#undef ECHO_LOOKUP_SLOT
+inline constexpr int kLookupSlots = 9;
+
 class SceneObject {
 public:
     explicit SceneObject(std::string name = "Object");
@@ -188,6 +221,9 @@ private:
     friend class SceneBuilder;
     // Attaches without running any hook (while a tree is being built or copied).
     Component& attachQuietly(std::unique_ptr<Component> c);
+    // The first component that is a T, searched for afresh.
+    template <class T>
+    T* searchComponent() const;
     // One key per C++ type asked for by tryComponent.
     template <class T>
     static const void* lookupKey() {
@@ -217,6 +253,8 @@ private:
     // The answers of tryComponent, found or not, by type; cleared when a component is attached
     // (components are never removed from a living object).
     mutable std::vector<std::pair<const void*, void*>> lookups_;
+    mutable void* slots_[kLookupSlots] = {};
+    mutable std::uint16_t slotsKnown_ = 0;  // bit i: slots_[i] holds the answer
     mutable std::uint64_t activeStamp_ = 0;
     mutable std::uint64_t sizeStamp_ = 0;
     mutable std::uint64_t worldStamp_ = 0;
@@ -296,37 +334,41 @@ void SceneObject::visit(F&& f, bool includeInactive) {
 template <class T>
 T* SceneObject::tryComponent() const {
     // Layout, input and drawing ask every object for their parts every frame: the answer is kept.
-    const void* key = lookupKey<T>();
-    for (auto& [k, found] : lookups_)
-        if (k == key) return static_cast<T*>(found);
-    T* found = nullptr;
+    if constexpr (LookupSlot<T>::index >= 0) {
+        constexpr unsigned bit = 1u << LookupSlot<T>::index;
+        if (slotsKnown_ & bit) return static_cast<T*>(slots_[LookupSlot<T>::index]);
+        T* found = searchComponent<T>();
+        slots_[LookupSlot<T>::index] = found;
+        slotsKnown_ = static_cast<std::uint16_t>(slotsKnown_ | bit);
+        return found;
+    } else {
+        const void* key = lookupKey<T>();
+        for (auto& [k, found] : lookups_)
+            if (k == key) return static_cast<T*>(found);
+        T* found = searchComponent<T>();
+        lookups_.emplace_back(key, static_cast<void*>(found));
+        return found;
+    }
+}
+
+template <class T>
+T* SceneObject::searchComponent() const {
     if constexpr (std::is_final_v<T>) {
         // A final class is matched by its registered type, without a cast per component.
         static const ComponentType* want = nullptr;
         if (!want) want = registeredType(typeid(T));
         if (want) {
             for (auto& c : components_) {
-                if (c->type_ == want) {
-                    found = static_cast<T*>(c.get());
-                    break;
-                }
+                if (c->type_ == want) return static_cast<T*>(c.get());
                 if (!c->type_)
-                    if (auto* p = dynamic_cast<T*>(c.get())) {
-                        found = p;
-                        break;
-                    }
+                    if (auto* p = dynamic_cast<T*>(c.get())) return p;
             }
-            lookups_.emplace_back(key, static_cast<void*>(found));
-            return found;
+            return nullptr;
         }
     }
     for (auto& c : components_)
-        if (auto* p = dynamic_cast<T*>(c.get())) {
-            found = p;
-            break;
-        }
-    lookups_.emplace_back(key, static_cast<void*>(found));
-    return found;
+        if (auto* p = dynamic_cast<T*>(c.get())) return p;
+    return nullptr;
 }
 
 template <class T>
