@@ -101,6 +101,10 @@ bool DrawList::drawIfChanged(bool force) {
 
 void DrawList::replay() {
     const std::vector<Command>& frame = frames_[recording_];
+    sprites_.clear();
+    for (std::size_t i = 0; i < sizes_[recording_]; ++i)
+        if (frame[i].kind == Kind::Sprite) sprites_.push_back({&frame[i].name, frame[i].quad});
+    target_.prepareSprites(sprites_);
     target_.beginFrame(clears_[recording_]);
     for (std::size_t i = 0; i < sizes_[recording_]; ++i) {
         const Command& c = frame[i];

@@ -63,6 +63,7 @@ private:
     bool drawnValid_ = false;
     long framesDrawn_ = 0;
     TextRun run_;  // scratch for replaying a text, reused so replaying allocates nothing
+    std::vector<SpriteDraw> sprites_;  // scratch: the sprites of the frame being replayed
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // rectangle. Coordinates here are window pixels with the origin at the top left and y downward.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/geometry.h"
 
@@ -37,6 +38,12 @@ public:
     Vec2 measure(const std::string& text, float fontSize, bool bold) override;
 };
 
+// A sprite a frame is about to draw, as given to RenderBackend::prepareSprites.
+struct SpriteDraw {
+    const std::string* sprite;
+    Quad quad;
+};
+
 class RenderBackend : public TextMeasurer {
 public:
     // Size of the drawable in pixels.
@@ -53,6 +60,9 @@ public:
     virtual void pushClip(Rect pixels) = 0;
     virtual void popClip() = 0;
     virtual void present() = 0;
+    // The sprites of the frame about to be drawn, before it is: a backend may make the rasters it
+    // lacks all together (on several threads) rather than one at a time as each is drawn.
+    virtual void prepareSprites(const std::vector<SpriteDraw>& /*sprites*/) {}
     virtual bool saveScreenshot(const std::string& pngPath, std::string* error) = 0;
 };
 

@@ -91,6 +91,13 @@ std::string RasterCache::fileFor(const std::string& k) const {
     return dir_ + name;
 }
 
+bool RasterCache::holds(const std::string& path, int width, int height, int variant) const {
+    if (!enabled()) return false;
+    const std::string k = key(path, width, height, variant);
+    struct stat st {};
+    return !k.empty() && ::stat(fileFor(k).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool RasterCache::load(const std::string& path, int width, int height, int variant,
                        const BeginFn& begin, const RowsFn& rows) const {
     if (!enabled()) return false;

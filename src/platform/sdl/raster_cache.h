@@ -35,6 +35,8 @@ public:
     using RowsFn = std::function<bool(const std::uint32_t* texels, int y, int rows)>;
     bool load(const std::string& path, int width, int height, int variant, const BeginFn& begin,
               const RowsFn& rows) const;
+    // Whether an entry for the raster is stored (it may still turn out damaged when loaded).
+    bool holds(const std::string& path, int width, int height, int variant) const;
     // Stores an entry; a failure only means the next start rasterises again.
     void store(const std::string& path, int width, int height, int variant,
                const std::uint32_t* texels, int w, int h, int pitchBytes) const;

@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <list>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "engine/core/log.h"
@@ -484,6 +486,23 @@ const SdlRenderBackend::CachedTexture* SdlRenderBackend::spriteTexture(const std
     return added;
 }
 
+void SdlRenderBackend::svgRasterSize(float w, float h, const FirstSize* seen, int* bw, int* bh,
+                                     bool* animated) const {
+    *bw = rasterBucket(w);
+    *bh = rasterBucket(h);
+    *animated = seen && (seen->animated || seen->w != *bw || seen->h != *bh);
+    if (*animated) {
+        // Both sides follow the wider one's step, so the raster keeps the drawn aspect.
+        if (w >= h) {
+            *bw = animatedBucket(w);
+            *bh = rasterBucket(h * static_cast<float>(*bw) / w);
+        } else {
+            *bh = animatedBucket(h);
+            *bw = rasterBucket(w * static_cast<float>(*bh) / h);
+        }
+    }
+}
+
 void SdlRenderBackend::drawSprite(const std::string& sprite, const Quad& quad, Color tint) {
     if (clipEmpty_ || !(tint.a > 0)) return;
     float w = length(quad.corner[1] - quad.corner[0]);
@@ -492,21 +511,15 @@ void SdlRenderBackend::drawSprite(const std::string& sprite, const Quad& quad, C
     const CachedTexture* texture = nullptr;
     if (endsWithNoCase(sprite, ".svg")) {
         int limit = maxTexture_ - 2 * kPad;
-        int bw = rasterBucket(w), bh = rasterBucket(h);
+        int bw = 0, bh = 0;
+        bool animated = false;
         auto seen = firstSize_.find(sprite);
+        svgRasterSize(w, h, seen == firstSize_.end() ? nullptr : &seen->second, &bw, &bh,
+                      &animated);
         if (seen == firstSize_.end())
             firstSize_.emplace(sprite, FirstSize{bw, bh, false});
-        else if (seen->second.animated || seen->second.w != bw || seen->second.h != bh) {
+        else if (animated)
             seen->second.animated = true;
-            // Both sides follow the wider one's step, so the raster keeps the drawn aspect.
-            if (w >= h) {
-                bw = animatedBucket(w);
-                bh = rasterBucket(h * static_cast<float>(bw) / w);
-            } else {
-                bh = animatedBucket(h);
-                bw = rasterBucket(w * static_cast<float>(bh) / h);
-            }
-        }
         texture = spriteTexture(sprite, std::min(bw, limit), std::min(bh, limit));
     } else {
         texture = spriteTexture(sprite, 0, 0);  // bitmaps are used at the size they were made
@@ -516,6 +529,96 @@ void SdlRenderBackend::drawSprite(const std::string& sprite, const Quad& quad, C
         return;
     }
     drawTextured(*texture, quad.corner, tint);
+}
+
+void SdlRenderBackend::prepareSprites(const std::vector<SpriteDraw>& sprites) {
+#ifdef __EMSCRIPTEN__
+    (void)sprites;  // the page's build has no threads
+#else
+    struct Job {
+        const std::string* path;
+        int w, h;
+        SDL_Surface* surface = nullptr;
+    };
+    std::vector<Job> jobs;
+    // The sizes drawSprite will pick, with this frame's own earlier draws of a sprite counted.
+    std::unordered_map<std::string, FirstSize> seenNow;
+    const int limit = maxTexture_ - 2 * kPad;
+    for (const SpriteDraw& d : sprites) {
+        const std::string& path = *d.sprite;
+        if (!endsWithNoCase(path, ".svg") || logged_.count(path)) continue;
+        const float w = length(d.quad.corner[1] - d.quad.corner[0]);
+        const float h = length(d.quad.corner[3] - d.quad.corner[0]);
+        if (!(w > 1e-3f) || !(h > 1e-3f)) continue;
+        const FirstSize* seen = nullptr;
+        if (auto it = seenNow.find(path); it != seenNow.end())
+            seen = &it->second;
+        else if (auto kept = firstSize_.find(path); kept != firstSize_.end())
+            seen = &kept->second;
+        int bw = 0, bh = 0;
+        bool animated = false;
+        svgRasterSize(w, h, seen, &bw, &bh, &animated);
+        if (!seen)
+            seenNow.emplace(path, FirstSize{bw, bh, false});
+        else if (animated)
+            seenNow[path] = FirstSize{seen->w, seen->h, true};
+        bw = std::min(bw, limit);
+        bh = std::min(bh, limit);
+        prepareKey_.assign(path);
+        prepareKey_ += '|';
+        appendInt(prepareKey_, bw);
+        prepareKey_ += 'x';
+        appendInt(prepareKey_, bh);
+        if (sprites_->find(prepareKey_)) continue;
+        bool queued = false;
+        for (const Job& j : jobs) queued = queued || (*j.path == path && j.w == bw && j.h == bh);
+        if (queued || disk_.holds(path, bw, bh, premultiplied_ ? 1 : 0)) continue;
+        jobs.push_back({&path, bw, bh});
+    }
+    // One raster is made where it is drawn, as before; threads pay off from two.
+    if (jobs.size() < 2 || !loadImageLibrary(nullptr)) return;
+    // The largest first, so the longest raster starts at once and the small ones fill in beside.
+    std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
+        return static_cast<long>(a.w) * a.h > static_cast<long>(b.w) * b.h;
+    });
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+            Job& j = jobs[i];
+            if (SDL_RWops* file = SDL_RWFromFile(j.path->c_str(), "rb")) {
+                if (IMG_isSVG(file)) j.surface = IMG_LoadSizedSVG_RW(file, j.w, j.h);
+                SDL_RWclose(file);
+            }
+        }
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t helpers = std::min<std::size_t>({jobs.size(), cores, 8}) - 1;
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    // Textures are made on this thread, which owns the renderer; a raster that failed is left
+    // for drawSprite, which reports it.
+    for (Job& j : jobs) {
+        if (!j.surface) continue;
+        ++stats_.svgRasterised;
+        SDL_Texture* texture = makeTexture(j.surface, j.path, j.w, j.h);
+        CachedTexture entry{texture, j.surface->w, j.surface->h};
+        SDL_FreeSurface(j.surface);
+        if (!texture || entry.width <= 0 || entry.height <= 0) {
+            if (texture) SDL_DestroyTexture(texture);
+            continue;
+        }
+        prepareKey_.assign(*j.path);
+        prepareKey_ += '|';
+        appendInt(prepareKey_, j.w);
+        prepareKey_ += 'x';
+        appendInt(prepareKey_, j.h);
+        ++stats_.spriteRasters;
+        sprites_->insert(prepareKey_, entry);
+        stats_.spriteBytes = sprites_->bytes();
+    }
+#endif
 }
 
 void SdlRenderBackend::drawFill(const Quad& quad, Color color) {

@@ -59,6 +59,9 @@ public:
     void pushClip(Rect pixels) override;
     void popClip() override;
     void present() override;
+    // Rasterises the SVG sprites that neither memory nor the disk cache holds, on several threads
+    // at once, so a first start does not make its first frame's art one piece after another.
+    void prepareSprites(const std::vector<SpriteDraw>& sprites) override;
     // Saves the frame being drawn; call it before present, which hands the frame to the window.
     bool saveScreenshot(const std::string& pngPath, std::string* error) override;
 
@@ -88,6 +91,11 @@ private:
     };
 
     const CachedTexture* spriteTexture(const std::string& path, int width, int height);
+    struct FirstSize;
+    // The raster size an SVG drawn w x h pixels gets, given the size it was first drawn at (null
+    // the first time); *animated says it is now seen at a second size.
+    void svgRasterSize(float w, float h, const FirstSize* seen, int* bw, int* bh,
+                       bool* animated) const;
     const CachedTexture* textTexture(int pixelSize, bool bold);
     _TTF_Font* font(int pixelSize, bool bold);
     // Kept per size, so drawing a text already made does not set the font's size.
@@ -119,6 +127,7 @@ private:
         int w = 0, h = 0;
         bool animated = false;
     };
+    std::string prepareKey_;  // scratch for prepareSprites
     std::unordered_map<std::string, FirstSize> firstSize_;
     bool inFrame_ = false;
     bool hasFrame_ = false;
