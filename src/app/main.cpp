@@ -29,8 +29,10 @@
 #include "engine/core/log.h"
 #include "engine/core/frame_loop.h"
 #include "engine/ui/draw_list.h"
+#include "engine/ui/layout.h"
 #include "platform/openal/openal_audio.h"
 #include "platform/sdl/raster_cache.h"
+#include "platform/sdl/sdl_render.h"
 #include "platform/sdl/sdl_window.h"
 #include "engine/core/stage.h"
 #include "engine/ui/ui.h"
@@ -226,7 +228,10 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     else if (opt.scene == "NoGame")
         startScene = 2;
     std::string brokenData;
-    double checkMs = 0;
+    double checkMs = 0, aheadMs = 0;
+    // Without a second thread (the browser) it would only lengthen the start.
+    const bool rasteriseAhead = platformRunsAlongside() && !opt.noDraw &&
+                                opt.instruments.empty() && !wo.rasterCacheDir.empty();
     std::vector<std::unique_ptr<SceneObject>> startObjects;  // built by the check, loaded later
     // Where the check cannot run beside the window (the browser), only the first scene's part of
     // it comes before the first frame; the other scenes are checked in the frames after it.
@@ -247,9 +252,29 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
         } catch (const std::exception& e) {
             brokenData = e.what();
         }
-        checkMs =
-            std::chrono::duration<double, std::milli>(echoband::RunStats::Clock::now() - began)
-                .count();
+        const auto checked = echoband::RunStats::Clock::now();
+        checkMs = std::chrono::duration<double, std::milli>(checked - began).count();
+        if (!rasteriseAhead || !brokenData.empty()) return;
+        // A first start finds no rasters on disk: the art its first frame is expected to show is
+        // made now, beside the window opening, from a second copy of the first scene laid out at
+        // the asked size. What the guess misses is made when drawn, as before.
+        try {
+            SceneBuilder guess(rt.assets());
+            auto objects = guess.buildScene(rt.sceneList()[static_cast<size_t>(startScene)].file);
+            const Vec2 px{static_cast<float>(opt.width), static_cast<float>(opt.height)};
+            layoutAll(objects, px);
+            auto nothing = makeNullRenderBackend(px);
+            DrawList list(*nothing);
+            drawObjects(objects, px, list);
+            std::vector<SpriteDraw> sprites;
+            list.recordedSprites(sprites);
+            SdlRenderBackend::rasteriseAhead(sprites, wo.rasterCacheDir);
+        } catch (const std::exception& e) {
+            log(std::string("the first frame's art is made as it is drawn: ") + e.what());
+        }
+        aheadMs = std::chrono::duration<double, std::milli>(echoband::RunStats::Clock::now() -
+                                                            checked)
+                      .count();
     };
     auto openWindow = [&] {
         // Without drawing there is no window: nothing to show and no events but the script's.
@@ -265,6 +290,7 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     stats.startStep(checkAfterFirstFrame ? "first scene's files checked, before"
                                          : "scene files checked, alongside",
                     checkMs);
+    if (rasteriseAhead) stats.startStep("first frame's art made ahead, alongside", aheadMs);
     if (!opt.noDraw && !g->window_) return failed("cannot open the window: " + error, 1);
     if (!brokenData.empty()) return failed("broken game data: " + brokenData, 1);
     if (!opt.instruments.empty()) {

@@ -204,6 +204,10 @@ private:
     bool quitRequested_ = false;
 };
 
+// Draws a tree of objects as Runtime::render draws its scene (for objects not yet in one).
+void drawObjects(const std::vector<std::unique_ptr<SceneObject>>& roots, Vec2 screen,
+                 RenderBackend& backend);
+
 // ---- what components use
 
 inline float frameTime() {

@@ -84,17 +84,22 @@ void drawTree(const SceneObject& o, float alpha, DrawState& st) {
 
 }  // namespace
 
-void Runtime::render(RenderBackend& backend) {
+void drawObjects(const std::vector<std::unique_ptr<SceneObject>>& roots, Vec2 screen,
+                 RenderBackend& backend) {
     Color clear{0.08f, 0.09f, 0.12f, 1};
-    for (auto& r : roots_)
+    for (auto& r : roots)
         if (r->alive() && r->activeSelf())
             if (auto* c = r->tryComponent<Canvas>()) {
                 clear = c->Background;
                 break;
             }
     backend.beginFrame(clear);
-    DrawState st{backend, screenSize_.y};
-    for (size_t i = 0; i < roots_.size(); ++i) drawTree(*roots_[i], 1.f, st);
+    DrawState st{backend, screen.y};
+    for (size_t i = 0; i < roots.size(); ++i) drawTree(*roots[i], 1.f, st);
+}
+
+void Runtime::render(RenderBackend& backend) {
+    drawObjects(roots_, screenSize_, backend);
 }
 
 }  // namespace platform

@@ -99,11 +99,20 @@ bool DrawList::drawIfChanged(bool force) {
     return true;
 }
 
+void DrawList::collectSprites(int frame, std::vector<SpriteDraw>& out) const {
+    out.clear();
+    for (std::size_t i = 0; i < sizes_[frame]; ++i)
+        if (frames_[frame][i].kind == Kind::Sprite)
+            out.push_back({&frames_[frame][i].name, frames_[frame][i].quad});
+}
+
+void DrawList::recordedSprites(std::vector<SpriteDraw>& out) const {
+    collectSprites(recording_, out);
+}
+
 void DrawList::replay() {
     const std::vector<Command>& frame = frames_[recording_];
-    sprites_.clear();
-    for (std::size_t i = 0; i < sizes_[recording_]; ++i)
-        if (frame[i].kind == Kind::Sprite) sprites_.push_back({&frame[i].name, frame[i].quad});
+    collectSprites(recording_, sprites_);
     target_.prepareSprites(sprites_);
     target_.beginFrame(clears_[recording_]);
     for (std::size_t i = 0; i < sizes_[recording_]; ++i) {

@@ -37,6 +37,8 @@ public:
     // The window's pixels are no longer the last frame's (exposed, resized): the next frame draws.
     void invalidate() { drawnValid_ = false; }
     long framesDrawn() const { return framesDrawn_; }
+    // The sprites of the frame recorded last, valid until the next is recorded.
+    void recordedSprites(std::vector<SpriteDraw>& out) const;
 
 private:
     enum class Kind { Sprite, Fill, Text, PushClip, PopClip };
@@ -52,6 +54,7 @@ private:
     };
     Command& next(Kind kind);
     void replay();
+    void collectSprites(int frame, std::vector<SpriteDraw>& out) const;
 
     RenderBackend& target_;
     // The frame being recorded and the one last drawn; commands are reused in place, so a steady

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <list>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -361,21 +362,23 @@ SDL_Texture* SdlRenderBackend::upload(const void* texels, int w, int h, int pitc
     return texture;
 }
 
-SDL_Texture* SdlRenderBackend::makeTexture(SDL_Surface* content, const std::string* svgPath,
-                                           int width, int height) {
+namespace {
+
+// A copy of content with the transparent border around it, premultiplied if asked.
+SDL_Surface* padded(SDL_Surface* content, bool premultiply) {
     int w = content->w, h = content->h;
-    SDL_Surface* padded =
+    SDL_Surface* out =
         SDL_CreateRGBSurfaceWithFormat(0, w + 2 * kPad, h + 2 * kPad, 32, kTexelFormat);
-    if (!padded) return nullptr;
-    SDL_FillRect(padded, nullptr, 0);
+    if (!out) return nullptr;
+    SDL_FillRect(out, nullptr, 0);
     SDL_SetSurfaceBlendMode(content, SDL_BLENDMODE_NONE);
     SDL_Rect at{kPad, kPad, w, h};
-    SDL_BlitSurface(content, nullptr, padded, &at);
-    if (premultiplied_) {
-        for (int y = 0; y < padded->h; ++y) {
-            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(padded->pixels) +
-                                                  static_cast<std::ptrdiff_t>(y) * padded->pitch);
-            for (int x = 0; x < padded->w; ++x) {
+    SDL_BlitSurface(content, nullptr, out, &at);
+    if (premultiply) {
+        for (int y = 0; y < out->h; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) +
+                                                  static_cast<std::ptrdiff_t>(y) * out->pitch);
+            for (int x = 0; x < out->w; ++x) {
                 Uint32 p = row[x];
                 Uint32 a = p >> 24;
                 auto mul = [a](Uint32 c) { return (c * a + 127) / 255; };
@@ -384,12 +387,45 @@ SDL_Texture* SdlRenderBackend::makeTexture(SDL_Surface* content, const std::stri
             }
         }
     }
+    return out;
+}
+
+// Rasterises an SVG at w x h; safe on any thread.
+SDL_Surface* rasteriseSvg(const std::string& path, int w, int h) {
+    SDL_Surface* surface = nullptr;
+    if (SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb")) {
+        if (IMG_isSVG(file)) surface = IMG_LoadSizedSVG_RW(file, w, h);
+        SDL_RWclose(file);
+    }
+    return surface;
+}
+
+// Runs work(i) for i in [0, n) on this thread and up to seven more.
+template <class F>
+void inParallel(std::size_t n, F work) {
+    std::atomic<std::size_t> next{0};
+    auto drain = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < n;) work(i);
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t helpers = n == 0 ? 0 : std::min<std::size_t>({n, cores, 8}) - 1;
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(drain);
+    drain();
+    for (std::thread& t : threads) t.join();
+}
+
+}  // namespace
+
+SDL_Texture* SdlRenderBackend::makeTexture(SDL_Surface* content, const std::string* svgPath,
+                                           int width, int height) {
+    SDL_Surface* out = padded(content, premultiplied_);
+    if (!out) return nullptr;
     if (svgPath)
         disk_.store(*svgPath, width, height, premultiplied_ ? 1 : 0,
-                    static_cast<const std::uint32_t*>(padded->pixels), padded->w, padded->h,
-                    padded->pitch);
-    SDL_Texture* texture = upload(padded->pixels, padded->w, padded->h, padded->pitch);
-    SDL_FreeSurface(padded);
+                    static_cast<const std::uint32_t*>(out->pixels), out->w, out->h, out->pitch);
+    SDL_Texture* texture = upload(out->pixels, out->w, out->h, out->pitch);
+    SDL_FreeSurface(out);
     return texture;
 }
 
@@ -487,7 +523,7 @@ const SdlRenderBackend::CachedTexture* SdlRenderBackend::spriteTexture(const std
 }
 
 void SdlRenderBackend::svgRasterSize(float w, float h, const FirstSize* seen, int* bw, int* bh,
-                                     bool* animated) const {
+                                     bool* animated) {
     *bw = rasterBucket(w);
     *bh = rasterBucket(h);
     *animated = seen && (seen->animated || seen->w != *bw || seen->h != *bh);
@@ -529,6 +565,64 @@ void SdlRenderBackend::drawSprite(const std::string& sprite, const Quad& quad, C
         return;
     }
     drawTextured(*texture, quad.corner, tint);
+}
+
+int SdlRenderBackend::rasteriseAhead(const std::vector<SpriteDraw>& sprites,
+                                    const std::string& rasterCacheDir) {
+#ifdef __EMSCRIPTEN__
+    (void)sprites;
+    (void)rasterCacheDir;
+    return 0;  // the page's build has no threads, and keeps no rasters
+#else
+    const RasterCache disk(rasterCacheDir);
+    if (!disk.enabled()) return 0;
+    struct Job {
+        std::string path;
+        int w, h;
+    };
+    std::vector<Job> jobs;
+    // The sizes drawSprite picks for a window that has drawn nothing yet.
+    std::unordered_map<std::string, FirstSize> seen;
+    for (const SpriteDraw& d : sprites) {
+        const std::string& path = *d.sprite;
+        if (!endsWithNoCase(path, ".svg")) continue;
+        const float w = length(d.quad.corner[1] - d.quad.corner[0]);
+        const float h = length(d.quad.corner[3] - d.quad.corner[0]);
+        if (!(w > 1e-3f) || !(h > 1e-3f)) continue;
+        auto it = seen.find(path);
+        int bw = 0, bh = 0;
+        bool animated = false;
+        svgRasterSize(w, h, it == seen.end() ? nullptr : &it->second, &bw, &bh, &animated);
+        if (it == seen.end())
+            seen.emplace(path, FirstSize{bw, bh, false});
+        else if (animated)
+            it->second.animated = true;
+        bool queued = false;
+        for (const Job& j : jobs) queued = queued || (j.path == path && j.w == bw && j.h == bh);
+        // Premultiplied: what a GL renderer takes; another renderer rasterises its own.
+        if (!queued && !disk.holds(path, bw, bh, 1)) jobs.push_back({path, bw, bh});
+    }
+    if (jobs.empty() || !loadImageLibrary(nullptr)) return 0;
+    std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
+        return static_cast<long>(a.w) * a.h > static_cast<long>(b.w) * b.h;
+    });
+    std::atomic<int> made{0};
+    std::mutex storing;  // the cache's first store prunes the folder; one store at a time
+    inParallel(jobs.size(), [&](std::size_t i) {
+        const Job& j = jobs[i];
+        SDL_Surface* surface = rasteriseSvg(j.path, j.w, j.h);
+        if (!surface) return;
+        if (SDL_Surface* out = padded(surface, true)) {
+            std::lock_guard<std::mutex> one(storing);
+            disk.store(j.path, j.w, j.h, 1, static_cast<const std::uint32_t*>(out->pixels),
+                       out->w, out->h, out->pitch);
+            SDL_FreeSurface(out);
+            ++made;
+        }
+        SDL_FreeSurface(surface);
+    });
+    return made;
+#endif
 }
 
 void SdlRenderBackend::prepareSprites(const std::vector<SpriteDraw>& sprites) {
@@ -581,22 +675,8 @@ void SdlRenderBackend::prepareSprites(const std::vector<SpriteDraw>& sprites) {
     std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
         return static_cast<long>(a.w) * a.h > static_cast<long>(b.w) * b.h;
     });
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < jobs.size();) {
-            Job& j = jobs[i];
-            if (SDL_RWops* file = SDL_RWFromFile(j.path->c_str(), "rb")) {
-                if (IMG_isSVG(file)) j.surface = IMG_LoadSizedSVG_RW(file, j.w, j.h);
-                SDL_RWclose(file);
-            }
-        }
-    };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t helpers = std::min<std::size_t>({jobs.size(), cores, 8}) - 1;
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads) t.join();
+    inParallel(jobs.size(),
+               [&](std::size_t i) { jobs[i].surface = rasteriseSvg(*jobs[i].path, jobs[i].w, jobs[i].h); });
     // Textures are made on this thread, which owns the renderer; a raster that failed is left
     // for drawSprite, which reports it.
     for (Job& j : jobs) {

@@ -67,6 +67,13 @@ public:
 
     const Stats& stats() const { return stats_; }
 
+    // Before any window is open: rasterises the SVG sprites a first frame is expected to draw
+    // into the disk cache at rasterCacheDir, on several threads, so that the window's first frame
+    // reads them instead of making them one by one. Returns how many were made. Safe on any
+    // thread; a guess that misses costs only the work.
+    static int rasteriseAhead(const std::vector<SpriteDraw>& sprites,
+                              const std::string& rasterCacheDir);
+
     // The pixel length a sprite drawn `length` pixels long is rasterised at: exact up to 32, then
     // rounded up to steps of 1/32 of the next power of two, so a scale animation re-rasterises
     // only every few per cent of growth.
@@ -94,8 +101,8 @@ private:
     struct FirstSize;
     // The raster size an SVG drawn w x h pixels gets, given the size it was first drawn at (null
     // the first time); *animated says it is now seen at a second size.
-    void svgRasterSize(float w, float h, const FirstSize* seen, int* bw, int* bh,
-                       bool* animated) const;
+    static void svgRasterSize(float w, float h, const FirstSize* seen, int* bw, int* bh,
+                              bool* animated);
     const CachedTexture* textTexture(int pixelSize, bool bold);
     _TTF_Font* font(int pixelSize, bool bold);
     // Kept per size, so drawing a text already made does not set the font's size.
