@@ -305,6 +305,56 @@ TEST_F(RenderTest, RastersKeptOnDiskSpareTheNextStartRasterisingAndLookTheSame) 
     third.present();
 }
 
+// The frame's sprites made together (on several threads, before the frame) or ahead into the
+// disk cache (before any window) draw exactly as those made one by one as they are drawn.
+TEST_F(RenderTest, RastersMadeTogetherOrAheadDrawAsThoseMadeOneByOne) {
+    const std::string disc = discSvg(), square = squareSvg();
+    const std::vector<std::pair<std::string, Quad>> frame = {
+        {disc, box(10, 10, 100, 100)},
+        {square, turned({200, 90}, 60, 40, 20)},
+        {disc, box(150, 20, 40, 40)},  // a second size: the disc now draws in coarser steps
+    };
+    auto draw = [&](SdlRenderBackend& backend, bool prepare) {
+        std::vector<SpriteDraw> sprites;
+        for (auto& [path, quad] : frame) sprites.push_back({&path, quad});
+        if (prepare) backend.prepareSprites(sprites);
+        const int before = backend.stats().svgRasterised;
+        backend.beginFrame(kClear);
+        for (auto& [path, quad] : frame) backend.drawSprite(path, quad, kWhite);
+        Shot shot = shoot(backend);
+        backend.present();
+        return std::make_pair(std::move(shot), backend.stats().svgRasterised - before);
+    };
+    auto same = [](const Shot& a, const Shot& b) {
+        for (int y = 0; y < 180; ++y)
+            for (int x = 0; x < 320; ++x)
+                if (a.at(x, y) != b.at(x, y)) return false;
+        return true;
+    };
+    SdlRenderBackend oneByOne(window_->sdlRendererHandle());
+    auto [plain, madeWhileDrawing] = draw(oneByOne, false);
+    EXPECT_EQ(madeWhileDrawing, 3);
+
+    SdlRenderBackend together(window_->sdlRendererHandle());
+    auto [prepared, madeLate] = draw(together, true);
+    EXPECT_EQ(together.stats().svgRasterised, 3);
+    EXPECT_EQ(madeLate, 0) << "every raster was ready before the frame";
+    EXPECT_TRUE(same(plain, prepared));
+
+    SdlRenderOptions cached;
+    cached.rasterCacheDir = (dir_ / "ahead").string();
+    std::vector<SpriteDraw> sprites;
+    for (auto& [path, quad] : frame) sprites.push_back({&path, quad});
+    EXPECT_EQ(SdlRenderBackend::rasteriseAhead(sprites, cached.rasterCacheDir), 3);
+    EXPECT_EQ(SdlRenderBackend::rasteriseAhead(sprites, cached.rasterCacheDir), 0)
+        << "what the cache holds is not made again";
+    SdlRenderBackend warm(window_->sdlRendererHandle(), cached);
+    auto [fromDisk, madeAtStart] = draw(warm, true);
+    EXPECT_EQ(madeAtStart, 0);
+    EXPECT_EQ(warm.stats().svgRasterised, 0);
+    EXPECT_TRUE(same(plain, fromDisk));
+}
+
 // The cache folder is kept under its budget: the entries used longest ago go first (old sizes,
 // art since changed), so the folder cannot grow without end across many starts and sizes.
 TEST(RasterCacheFolder, StaysWithinItsBudgetDroppingTheLeastRecentlyUsed) {
