@@ -78,6 +78,7 @@ deb:
 bench: build
 	for b in build/default/bench/*_bench; do $$b; done
 	python3 bench/startup.py build/default
+	python3 bench/first_launch.py build/default/src/app/echoband
 	python3 bench/play_memory.py build/default
 	python3 bench/compare.py build/default
 

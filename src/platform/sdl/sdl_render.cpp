@@ -390,6 +390,7 @@ SDL_Surface* padded(SDL_Surface* content, bool premultiply) {
     return out;
 }
 
+#ifndef __EMSCRIPTEN__
 // Rasterises an SVG at w x h; safe on any thread.
 SDL_Surface* rasteriseSvg(const std::string& path, int w, int h) {
     SDL_Surface* surface = nullptr;
@@ -414,6 +415,7 @@ void inParallel(std::size_t n, F work) {
     drain();
     for (std::thread& t : threads) t.join();
 }
+#endif
 
 }  // namespace
 

@@ -1,0 +1,47 @@
+#!/bin/bash
+# CPU a still screen costs: each scene runs in a window under its own Xvfb, settles, then its
+# user + system CPU time over 5 s is divided by 5 s (cores). Several programs given are measured
+# scene by scene in turns, so a busy machine weighs on all alike.
+#
+#   bench/idle_cores.sh [ECHOBAND ...]     (default build/default/src/app/echoband; needs Xvfb)
+set -u
+programs=("$@")
+[ ${#programs[@]} -eq 0 ] && programs=(build/default/src/app/echoband)
+command -v Xvfb >/dev/null || { echo "idle_cores: Xvfb is not installed (apt-get install xvfb)"; exit 1; }
+display=70
+while [ -e /tmp/.X$display-lock ]; do display=$((display + 1)); done
+Xvfb :$display -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null' EXIT
+sleep 1
+scratch=$(mktemp -d)
+trap 'kill $xvfb 2>/dev/null; rm -rf "$scratch"' EXIT
+
+# name | settle seconds | options | script lines (canvas units of the 1920 x 1080 canvas)
+scenes=(
+  "pause panel|8|--scene 1 --level 1|2.0 back"
+  "free play, xylophone and marimba|8|--scene NoGame --instruments 2,1|"
+  "free play, piano (its rim's lights run)|8|--scene NoGame --instruments 0|"
+  "menu (its title bobs)|8||"
+  "picker over the menu|8||2.0 tap 400 182"
+)
+for scene in "${scenes[@]}"; do
+  IFS='|' read -r name settle options script <<<"$scene"
+  for program in "${programs[@]}"; do
+    printf '%s\n' "$script" >"$scratch/script"
+    args=(--data-dir "$scratch/data-$RANDOM" $options)
+    [ -n "$script" ] && args+=(--script "$scratch/script")
+    DISPLAY=:$display ALSOFT_DRIVERS=null ECHOBAND_CACHE_DIR="$scratch/cache" \
+      "$program" "${args[@]}" >/dev/null 2>&1 &
+    pid=$!
+    sleep "$settle"
+    a=$(awk '{print $14 + $15}' /proc/$pid/stat)
+    sleep 5
+    b=$(awk '{print $14 + $15}' /proc/$pid/stat)
+    kill $pid
+    wait $pid 2>/dev/null
+    ticks=$(getconf CLK_TCK)
+    printf '%-42s %-40s %s cores\n' "$name" "${program: -40}" \
+      "$(awk -v a="$a" -v b="$b" -v t="$ticks" 'BEGIN { printf "%.3f", (b - a) / t / 5 }')"
+  done
+done
