@@ -41,7 +41,7 @@ for scene in "${scenes[@]}"; do
     kill $pid
     wait $pid 2>/dev/null
     ticks=$(getconf CLK_TCK)
-    printf '%-42s %-40s %s cores\n' "$name" "${program: -40}" \
+    printf '%-42s %-44s %s cores\n' "$name" "$program" \
       "$(awk -v a="$a" -v b="$b" -v t="$ticks" 'BEGIN { printf "%.3f", (b - a) / t / 5 }')"
   done
 done
