@@ -31,6 +31,7 @@
 #include "engine/ui/draw_list.h"
 #include "engine/ui/layout.h"
 #include "platform/openal/openal_audio.h"
+#include "engine/ui/input.h"
 #include "platform/sdl/raster_cache.h"
 #include "platform/sdl/sdl_render.h"
 #include "platform/sdl/sdl_window.h"
@@ -144,6 +145,12 @@ public:
 private:
     explicit RunningGame(const echoband::Options& opt) : opt_(opt) {}
     RenderBackend& renderer() { return window_ ? window_->renderer() : *noDrawing_; }
+    // An event that SDL has just taken from the system (SdlWindow::setArrivalHook).
+    void arrived(bool down, Vec2 pixel, double age);
+    // Takes what has come in since the last look into the next frame's input.
+    void listen() {
+        if (window_) window_->pollEvents(pending_);
+    }
 
     echoband::Options opt_;
     std::vector<echoband::ScriptAction> script_;
@@ -168,6 +175,18 @@ private:
     double scriptTime_ = 0;
     long frame_ = 0;
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+    // Events that came in after a frame took its input, for the next frame.
+    RawInput pending_;
+    // Whether a pointer-down arriving now may sound ahead of its frame: only while everything
+    // that came in since the last frame took its input is pointer-downs, so that no lift, drag or
+    // key before it can change what it reaches. The ones that did sound are the first
+    // aheadDowns_ pointer-downs of the next frame's input.
+    bool aheadOpen_ = true;
+    int aheadDowns_ = 0;
+    std::vector<echoband::RunStats::Clock::time_point> downTimes_;  // each pointer-down's stamp
+    // The window paces the frames itself, listening for input between them (no vsync wait).
+    bool paced_ = false;
+    double period_ = 1.0 / 60;
 };
 
 std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, int* status) {
@@ -220,6 +239,9 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     wo.rasterCacheDir = RasterCache::defaultDir();
     wo.regularFont = files.regularFont;
     wo.boldFont = files.boldFont;
+    // A desktop frame waiting for the display cannot hear a touch; its frame loop waits for
+    // events instead, until the next frame is due. The browser paces the page's frames itself.
+    wo.vsync = !platformCanQuit();
     // Every shipped file must load; the game does not start with a broken one. The check reads
     // only the game's files, so it runs while the window opens, which is most of the start.
     int startScene = 0;  // the menu, unless asked otherwise
@@ -338,7 +360,36 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
 
     g->fixedTime_ =
         opt.headless || opt.frames || !opt.script.empty() || !opt.record.empty() || opt.autoplay;
+    if (g->window_ && !opt.headless) {
+        g->paced_ = platformCanQuit();
+        g->period_ = 1.0 / g->window_->refreshRate();
+        RunningGame* self = g.get();
+        g->window_->setArrivalHook(
+            [self](bool down, Vec2 pixel, double age) { self->arrived(down, pixel, age); });
+    }
     return g;
+}
+
+void RunningGame::arrived(bool down, Vec2 pixel, double age) {
+    using Clock = echoband::RunStats::Clock;
+    if (!down) {
+        aheadOpen_ = false;
+        return;
+    }
+    const Clock::time_point at =
+        Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(age));
+    downTimes_.push_back(at);
+    // A scripted or recorded run keeps the frames' own time; a held or paused game takes no press.
+    Runtime& rt = *rt_;
+    if (!aheadOpen_ || fixedTime_ || pause_.paused() || echoband::gameHeld() ||
+        rt.audio().paused()) {
+        aheadOpen_ = false;
+        return;
+    }
+    if (opt_.stats) stats_->pointerDown(at);
+    rt.input().arrive(rt, pixel);
+    if (opt_.stats) stats_->frameDone(/*countFrame=*/false);
+    ++aheadDowns_;
 }
 
 bool RunningGame::frame() {
@@ -348,8 +399,12 @@ bool RunningGame::frame() {
     std::string error;
     // A tap starts here: the window turns SDL's mouse and touch events into RawInput, and the
     // frame's first pass (PointerInput::dispatch, input.cpp) finds what it hit.
-    RawInput in;
+    RawInput in = std::exchange(pending_, RawInput{});
     bool open = window_ ? window_->pollEvents(in) : true;
+    // From here on what comes in is the next frame's.
+    const int soundedAhead = std::exchange(aheadDowns_, 0);
+    const auto downTimes = std::exchange(downTimes_, {});
+    aheadOpen_ = true;
     // A browser tab is closed by its user; a quit that still gets asked for is not obeyed there.
     if (!open || (rt.quitRequested() && platformCanQuit())) return false;
     if (frame_ > 0 && !uncheckedScenes_.empty()) {
@@ -380,9 +435,18 @@ bool RunningGame::frame() {
     if (opt_.autoplay) bot_.plan(rt, in);
     if (std::exchange(backAsked_, false)) in.back = true;
     if (in.back) rt.guarded(echoband::pressBack);
-    if (opt_.stats)
+    // Each press is timed from its event's own stamp (the window's come first, in order); one
+    // that sounded ahead has been timed already.
+    if (opt_.stats) {
+        size_t downs = 0;
         for (const RawPointer& p : in.pointer)
-            if (p.kind == RawPointer::Kind::Down) stats_->pointerDown();
+            if (p.kind == RawPointer::Kind::Down) {
+                const size_t i = downs++;
+                if (i < static_cast<size_t>(soundedAhead)) continue;
+                stats_->pointerDown(i < downTimes.size() ? downTimes[i]
+                                                         : echoband::RunStats::Clock::now());
+            }
+    }
     // Headless runs have no one to look away; a window in the background or a hidden browser
     // tab holds the game, its clock and its sound.
     if (window_ && !opt_.headless) {
@@ -398,6 +462,7 @@ bool RunningGame::frame() {
         if (platformCanQuit()) SDL_Delay(20);
     }
     stats_->frameDone();
+    listen();
     // Every frame: a panel that opens later may hold one too.
     if (!platformCanQuit()) rt.guarded(hideQuitControls);
     if (frame_ == 0) stats_->lap();
@@ -416,22 +481,22 @@ bool RunningGame::frame() {
             log("screenshot: " + error);
     }
     if (drawn) {
+        listen();
         renderer.present();
-    } else if (window_ && !opt_.headless && platformCanQuit()) {
-        // No present waits for the display, so the frame waits out its own time instead; the
-        // browser paces its frames itself.
-        const auto due = began + std::chrono::microseconds(16667);
-        const auto now = std::chrono::steady_clock::now();
-        if (now < due)
-            SDL_Delay(static_cast<Uint32>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count()));
     }
     if (frame_ == 1) {
         stats_->startStep("first frame drawn", drawnMs);
         stats_->startStep("first frame presented", stats_->lap());
         stats_->firstFramePresented();
     }
-    return !(opt_.frames && frame_ >= *opt_.frames);
+    const bool more = !(opt_.frames && frame_ >= *opt_.frames);
+    // Until the next frame is due, a touch is heard as it comes.
+    if (paced_ && more) {
+        const double spent =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        window_->waitEvents(pending_, period_ - spent);
+    }
+    return more;
 }
 
 int RunningGame::finish() {

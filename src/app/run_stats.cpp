@@ -60,8 +60,8 @@ void RunStats::pointerDown(Clock::time_point at) {
     shared_->pending = at;
 }
 
-void RunStats::frameDone() {
-    ++frames_;
+void RunStats::frameDone(bool countFrame) {
+    if (countFrame) ++frames_;
     shared_->pending.reset();
 }
 
@@ -104,9 +104,10 @@ void RunStats::print(std::ostream& out) const {
     }
     std::sort(l.begin(), l.end());
     std::snprintf(line, sizeof line,
-                  "touch to sound: %zu presses, from the event to the play call median %.3f ms, "
-                  "max %.3f ms\n",
-                  l.size(), l[l.size() / 2], l.back());
+                  "touch to sound: %zu presses, from the event's own stamp to the note's start "
+                  "median %.3f ms, 95th percentile %.3f ms, max %.3f ms\n",
+                  l.size(), l[l.size() / 2], l[std::min(l.size() - 1, l.size() * 95 / 100)],
+                  l.back());
     out << line;
 }
 

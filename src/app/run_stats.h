@@ -21,10 +21,11 @@ public:
     RunStats();
     // The device, with every play call timed against the last pointer-down that came in.
     std::unique_ptr<platform::AudioDevice> timed(std::unique_ptr<platform::AudioDevice> device);
-    // Call when the frame's polled input holds a pointer-down: its sound is measured from now.
+    // A pointer-down came in, stamped at: its sound is measured from then.
     void pointerDown(Clock::time_point at = Clock::now());
-    // A press that made no sound in its own frame (a drag, a menu button) is not counted.
-    void frameDone();
+    // A press that made no sound in its own frame (a drag, a menu button) is not counted; with
+    // countFrame false, for a press that sounded ahead of its frame, only that is done.
+    void frameDone(bool countFrame = true);
 
     // The start's steps, each with the milliseconds it took, printed in the order given.
     void startStep(std::string what, double ms);

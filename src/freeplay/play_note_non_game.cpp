@@ -19,9 +19,16 @@ void PlayNoteNonGame::Initialize() {
     for (size_t k = 0; k < Buttons.size(); ++k) {
         Ref<PlayNoteNonGame> self = this;
         const int note = static_cast<int>(k);
+        // A finger landing between frames sounds its key at once; PlayThisNote follows in the
+        // frame and keeps that sound.
         Buttons[k]->object().addComponent<PointerHook>().add(
-            PointerHook::Event::PointerEnter, [self, note] {
+            PointerHook::Event::PointerEnter,
+            [self, note] {
                 if (PlayNoteNonGame* i = self.get()) i->PlayThisNote(note);
+            },
+            [self, note] {
+                if (PlayNoteNonGame* i = self.get())
+                    i->_audioSource->playAhead(i->Clip, GetPitch(note + 12 * i->Id));
             });
     }
 }

@@ -20,14 +20,19 @@ void PlayNote::onStart() {
     });
     // The last hop of a tap: the key's pointer hook calls this handler, which plays the note
     // (PlayThisNote, then AudioPlayer::play and the audio device) and follows the phrase.
+    // A touch that arrives between frames starts its note at once; PlayThisNote follows in the
+    // frame, where the same note keeps sounding and the phrase moves on as for any press.
     for (size_t k = 0; k < Buttons.size(); ++k) {
         Ref<PlayNote> self = this;
         int note = static_cast<int>(k);
-        Buttons[k]->object().addComponent<PointerHook>().add(PointerHook::Event::PointerDown,
-                                                             [self, note] {
-                                                                 if (PlayNote* pad = self.get())
-                                                                     pad->PlayThisNote(note);
-                                                             });
+        Buttons[k]->object().addComponent<PointerHook>().add(
+            PointerHook::Event::PointerDown,
+            [self, note] {
+                if (PlayNote* pad = self.get()) pad->PlayThisNote(note);
+            },
+            [self, note] {
+                if (PlayNote* pad = self.get()) pad->_audioSource->playAhead(pad->Clip, GetPitch(note));
+            });
     }
     SceneObject& blib = object().child("Blib");
     _blib = &blib.child("Led").component<Image>();

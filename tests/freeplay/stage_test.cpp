@@ -195,6 +195,25 @@ TEST_F(FreePlayStage, ASlidingFingerPlaysEveryButtonItEntersAndAgainWhenItComesB
     EXPECT_EQ(played().size(), 4u);
 }
 
+TEST_F(FreePlayStage, AFingerLandingBetweenFramesSoundsItsKeyAtOnceAndOnlyOnce) {
+    fresh().loadJson(freePlayScene(1920, {padJson("L", 400, {-90, -45, 0, 45}),
+                                          padJson("R", 400, {-90, -45, 0, 45})}));
+    build({0, 1});
+    PlayNoteNonGame& left = *instruments().at(0);  // one octave down
+    const Vec2 at = stage().centreOf(left.Buttons.at(2)->object());
+    played().clear();
+    stage().arrive(at);
+    ASSERT_EQ(played().size(), 1u);
+    EXPECT_FLOAT_EQ(played()[0].pitch, std::pow(2.f, (2.f - 12) / 12));
+    stage().step();
+    EXPECT_EQ(played().size(), 1u);
+    // The finger slides on as usual, from the frame.
+    stage().move(stage().centreOf(left.Buttons.at(3)->object()));
+    stage().step();
+    ASSERT_EQ(played().size(), 2u);
+    EXPECT_FLOAT_EQ(played()[1].pitch, std::pow(2.f, (3.f - 12) / 12));
+}
+
 TEST_F(FreePlayStage, OneFingerHoldsAKeyWhileAnotherSlidesAndAChordSoundsEveryNote) {
     fresh().loadJson(freePlayScene(1920, {padJson("P", 400, {-90, -45, 0, 45})}));
     build({0});

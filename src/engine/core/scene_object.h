@@ -305,6 +305,10 @@ public:
     // Pointer events: pointerEvents() says which of them onPointer receives.
     virtual unsigned pointerEvents() const { return 0; }
     virtual void onPointer(const PointerEvent&) {}
+    // A pointer-down, or an enter it causes, that has just arrived between frames: it gets
+    // onPointer at the next frame as usual. Only what must not wait for that frame belongs here:
+    // starting a note's sound (PointerInput::arrive).
+    virtual void onPointerArrived(const PointerEvent&) {}
 
 protected:
     Component();

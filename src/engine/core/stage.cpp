@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/storage/files.h"
+#include "engine/ui/input.h"
 #include "engine/ui/ui.h"
 
 namespace platform {
@@ -108,6 +109,10 @@ void Stage::queue(RawPointer::Kind kind, Vec2 canvas, int pointer) {
 
 void Stage::down(Vec2 c, int pointer) {
     queue(RawPointer::Kind::Down, c, pointer);
+}
+void Stage::arrive(Vec2 c, int pointer) {
+    queue(RawPointer::Kind::Down, c, pointer);
+    rt_->input().arrive(*rt_, pending_.pointer.back().pixel, pointer);
 }
 void Stage::move(Vec2 c, int pointer) {
     queue(RawPointer::Kind::Move, c, pointer);

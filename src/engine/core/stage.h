@@ -41,6 +41,9 @@ public:
     void move(Vec2 canvas, int pointer = 0);
     void up(Vec2 canvas, int pointer = 0);
     void tap(Vec2 canvas, int pointer = 0);  // down and up in the same frame
+    // A pointer-down that arrives now, between frames, as the desktop's frame loop hears one:
+    // its early part (a note's sound) runs at once, and it is delivered with the next frame.
+    void arrive(Vec2 canvas, int pointer = 0);
     Vec2 canvasToWorld(Vec2 canvas) const;
     Vec2 worldToCanvas(Vec2 world) const;
     // The canvas point at the centre of an object's rectangle.

@@ -56,7 +56,31 @@ void send(SceneObject* o, PointerEvent e) {
         if (Component* c = t.get()) rt.guarded([&] { c->onPointer(e); });
 }
 
+// The same for an event that has arrived ahead of its frame (Component::onPointerArrived).
+void sendArrived(SceneObject* o, const PointerEvent& e) {
+    if (!o || !o->alive()) return;
+    Runtime& rt = Runtime::current();
+    std::vector<Ref<Component>> targets;
+    for (auto& c : o->components())
+        if (c->enabled() && c->alive() && (c->pointerEvents() & e.kind))
+            targets.emplace_back(c.get());
+    for (auto& t : targets)
+        if (Component* c = t.get()) rt.guarded([&] { c->onPointerArrived(e); });
+}
+
 }  // namespace
+
+void PointerInput::arrive(Runtime& rt, Vec2 pixel, int id) {
+    if (!at(id)) return;
+    const Vec2 world{pixel.x, rt.screenSize().y - pixel.y};
+    // In the frame's order (pointerDown): a pointer that lands enters its whole chain, outermost
+    // first (one still down is first lifted, which leaves everything), then gets the pointer-down.
+    PointerEvent e{kPointerEnter, world, {0, 0}, world, false, id};
+    const std::vector<Ref<SceneObject>> chain = hoverChain(rt, world);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) sendArrived(it->get(), e);
+    e.kind = kPointerDown;
+    sendArrived(firstHandler(hitTest(rt, world), kPointerDown), e);
+}
 
 SceneObject* PointerInput::hitTest(Runtime& rt, Vec2 world) const {
     SceneObject* best = nullptr;
@@ -193,6 +217,8 @@ void PointerInput::dispatch(Runtime& rt, const RawInput& raw) {
     }
     hoverTarget_ =
         mouseHere_ && !touching() ? firstHandler(hitTest(rt, mouse_), kPointerClick) : nullptr;
+    // Every press that arrived ahead has now had its frame.
+    AudioPlayer::settleAhead();
 }
 
 void PointerInput::reset() {

@@ -14,6 +14,11 @@ class PointerInput {
 public:
     void dispatch(Runtime& rt, const RawInput& raw);
     void reset();
+    // A pointer-down that has just arrived, between frames, at a window pixel (origin top left):
+    // the objects it will reach get onPointerArrived now, for the enters and then the pointer-down
+    // the frame will send them, so a note sounds at the touch. The event itself is dispatched
+    // with the next frame's input as usual; nothing else of the game runs now.
+    void arrive(Runtime& rt, Vec2 pixel, int id = 0);
 
     // The screen position of touch 0 in pixels (origin bottom left): the finger down longest, or
     // where the last one went up. touching() says whether any pointer is down.

@@ -232,13 +232,15 @@ static PointerEventKind kindOf(PointerHook::Event e) {
     return static_cast<PointerEventKind>(1u << static_cast<unsigned>(e));
 }
 
-void PointerHook::add(Event event, std::function<void()> handler) {
+void PointerHook::add(Event event, std::function<void()> handler, std::function<void()> ahead) {
     for (auto& e : entries)
         if (e.event == event) {
             e.handlers.push_back(std::move(handler));
+            if (ahead) e.ahead.push_back(std::move(ahead));
             return;
         }
-    entries.push_back({event, {}, {std::move(handler)}});
+    entries.push_back({event, {}, {std::move(handler)}, {}});
+    if (ahead) entries.back().ahead.push_back(std::move(ahead));
 }
 
 unsigned PointerHook::pointerEvents() const {
@@ -260,9 +262,55 @@ void PointerHook::onPointer(const PointerEvent& ev) {
     }
 }
 
+void PointerHook::onPointerArrived(const PointerEvent& ev) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (kindOf(entries[i].event) != ev.kind) continue;
+        auto hs = entries[i].ahead;
+        for (auto& h : hs) h();
+    }
+}
+
 // ---- AudioPlayer
 
+namespace {
+// The players holding sounds started ahead, until the next frame's input settles them.
+std::vector<Ref<AudioPlayer>>& playersAhead() {
+    static std::vector<Ref<AudioPlayer>> players;
+    return players;
+}
+}  // namespace
+
+void AudioPlayer::playAhead(const ClipPtr& c, float p) {
+    if (!c) return;  // nothing to start early: the frame's play() decides
+    Runtime& rt = Runtime::current();
+    if (voice_ < 0) voice_ = rt.audio().newVoice();
+    rt.audio().play(voice_, c, p);
+    if (ahead_.empty()) playersAhead().emplace_back(this);
+    ahead_.push_back({c, p});
+}
+
+void AudioPlayer::settleAhead() {
+    auto players = std::move(playersAhead());
+    playersAhead().clear();
+    for (auto& r : players) {
+        AudioPlayer* player = r.get();
+        if (!player || player->ahead_.empty()) continue;
+        // The frame went another way (its input reached something else): the early note is
+        // not what the game plays, so it ends here rather than ring on.
+        player->ahead_.clear();
+        player->stop();
+    }
+}
+
 void AudioPlayer::play() {
+    if (!ahead_.empty()) {
+        const Ahead first = ahead_.front();
+        ahead_.erase(ahead_.begin());
+        // Already sounding since its touch (or already cut by a later one, as the frame's own
+        // order would have cut it).
+        if (first.clip == clip && first.pitch == pitch) return;
+        ahead_.clear();
+    }
     Runtime& rt = Runtime::current();
     if (voice_ < 0) voice_ = rt.audio().newVoice();
     if (clip)

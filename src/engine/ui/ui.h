@@ -228,12 +228,17 @@ public:
         Event event = Event::PointerDown;
         std::vector<Call> calls;                      // from scene data
         std::vector<std::function<void()>> handlers;  // added at run time
+        // Run when the event arrives, ahead of its frame (added at run time with a handler).
+        std::vector<std::function<void()>> ahead;
     };
     std::vector<Entry> entries;
-    void add(Event event, std::function<void()> handler);
+    // ahead, when given, runs as soon as the event arrives between frames; the handler still
+    // runs in the frame, as every handler does.
+    void add(Event event, std::function<void()> handler, std::function<void()> ahead = {});
 
     unsigned pointerEvents() const override;
     void onPointer(const PointerEvent& e) override;
+    void onPointerArrived(const PointerEvent& e) override;
 
     static void describe(auto& d) {
         d.name("PointerHook");
@@ -259,6 +264,12 @@ public:
     void playOverlay(const ClipPtr& c);
     void stop();
     bool isPlaying() const;
+    // Starts c at p now, for a press that has arrived ahead of its frame; the frame's play() of
+    // the same clip at the same pitch keeps that sound instead of starting it again, so the note
+    // is heard from the touch and its logic runs in the frame as before.
+    void playAhead(const ClipPtr& c, float p);
+    // After a frame's input: a sound started ahead that its frame did not ask for is stopped.
+    static void settleAhead();
 
     void onDestroy() override;
 
@@ -269,10 +280,16 @@ public:
         d.operation("Play", &AudioPlayer::play);
         d.operation("Stop", &AudioPlayer::stop);
         ECHO_STATE(d, voice_);
+        ECHO_STATE(d, ahead_);
     }
 
 private:
+    struct Ahead {
+        ClipPtr clip;
+        float pitch;
+    };
     int voice_ = -1;
+    std::vector<Ahead> ahead_;  // started ahead, oldest first, not yet asked for by a frame
 };
 
 template <>

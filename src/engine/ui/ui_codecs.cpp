@@ -26,6 +26,7 @@ void FieldCodec<PointerHook::Entry>::copy(const PointerHook::Entry& from, Pointe
     to.event = from.event;
     FieldCodec<std::vector<Call>>::copy(from.calls, to.calls, map);
     to.handlers.clear();  // run-time handlers belong to the original
+    to.ahead.clear();
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "platform/sdl/sdl_render.h"
@@ -112,6 +113,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
 }
 
 SdlWindow::~SdlWindow() {
+    if (arrival_) SDL_DelEventWatch(&SdlWindow::arrived, this);
     backend_.reset();  // its textures and fonts go before the renderer they belong to
     if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -120,6 +122,13 @@ SdlWindow::~SdlWindow() {
         // The last user of SDL releases the rest of it, so a later window starts afresh.
         if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     }
+}
+
+double SdlWindow::refreshRate() const {
+    SDL_DisplayMode mode{};
+    if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate >= 24)
+        return mode.refresh_rate;
+    return 60;
 }
 
 RenderBackend& SdlWindow::renderer() {
@@ -230,10 +239,77 @@ void SdlWindow::releaseAll(RawInput& input) {
     mouseSlot_ = -1;
 }
 
+void SdlWindow::setArrivalHook(ArrivalHook hook) {
+    if (arrival_) SDL_DelEventWatch(&SdlWindow::arrived, this);
+    arrival_ = std::move(hook);
+    if (arrival_) SDL_AddEventWatch(&SdlWindow::arrived, this);
+}
+
+int SdlWindow::arrived(void* self, SDL_Event* event) {
+    auto* w = static_cast<SdlWindow*>(self);
+    if (!w->arrival_ || std::this_thread::get_id() != w->mainThread_) return 0;
+    const double age =
+        static_cast<double>(static_cast<Uint32>(SDL_GetTicks() - event->common.timestamp)) / 1000;
+    switch (event->type) {
+        case SDL_MOUSEBUTTONDOWN:
+            if (event->button.which == SDL_TOUCH_MOUSEID || event->button.button != SDL_BUTTON_LEFT)
+                break;
+            w->arrival_(true,
+                        w->windowToPixels(static_cast<float>(event->button.x),
+                                          static_cast<float>(event->button.y)),
+                        age);
+            break;
+        case SDL_FINGERDOWN:
+            if (event->tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+            w->arrival_(true, w->touchToPixels(event->tfinger.x, event->tfinger.y), age);
+            break;
+        case SDL_MOUSEMOTION:
+            // The mouse resting over the window moves nothing in the game.
+            if (event->motion.which == SDL_TOUCH_MOUSEID || !(event->motion.state & SDL_BUTTON_LMASK))
+                break;
+            w->arrival_(false, {}, age);
+            break;
+        case SDL_MOUSEBUTTONUP:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION:
+        case SDL_KEYDOWN:
+        case SDL_WINDOWEVENT:
+            w->arrival_(false, {}, age);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+bool SdlWindow::waitEvents(RawInput& input, double seconds) {
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    const Uint64 end =
+        SDL_GetPerformanceCounter() + static_cast<Uint64>(std::max(0.0, seconds) * frequency);
+    for (Uint64 now = SDL_GetPerformanceCounter(); now < end; now = SDL_GetPerformanceCounter()) {
+        const int ms = static_cast<int>((end - now) * 1000 / frequency);
+        SDL_Event event;
+        if (ms < 1) {
+            // Under a millisecond to go: not worth a wait that may sleep a whole one.
+            if (SDL_PollEvent(&event)) handle(event, input);
+            break;
+        }
+        if (SDL_WaitEventTimeout(&event, ms)) handle(event, input);
+    }
+    return pollEvents(input);
+}
+
 bool SdlWindow::pollEvents(RawInput& input) {
-    using Kind = RawPointer::Kind;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (SDL_PollEvent(&event)) handle(event, input);
+    checkFullScreen();
+    if (quit_) input.quit = true;
+    return !quit_;
+}
+
+void SdlWindow::handle(const SDL_Event& event, RawInput& input) {
+    using Kind = RawPointer::Kind;
+    {
         switch (event.type) {
             case SDL_QUIT:
             case SDL_APP_TERMINATING:
@@ -363,9 +439,6 @@ bool SdlWindow::pollEvents(RawInput& input) {
                 break;
         }
     }
-    checkFullScreen();
-    if (quit_) input.quit = true;
-    return !quit_;
 }
 
 }  // namespace platform

@@ -5,12 +5,14 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <thread>
 
 #include "engine/ui/raw_input.h"
 #include "engine/ui/render_backend.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
+union SDL_Event;
 
 namespace platform {
 
@@ -40,6 +42,16 @@ public:
     // The left mouse button and the first finger down both drive the one pointer; F11 toggles
     // full screen here. Returns false once the window has been asked to close.
     bool pollEvents(RawInput& input);
+    // The same, waiting up to seconds for events and taking each as it comes, so that the time
+    // between frames is spent listening instead of sleeping.
+    bool waitEvents(RawInput& input, double seconds);
+
+    // Told of each event the moment SDL takes it from the system (on the main thread only; a
+    // system thread's events wait for the frame): down is true for a pointer landing (the left
+    // mouse button or a finger) at pixel, false for any other pointer movement or key; age is how
+    // long ago the event was stamped, in seconds. The event still comes through pollEvents.
+    using ArrivalHook = std::function<void(bool down, Vec2 pixel, double age)>;
+    void setArrivalHook(ArrivalHook hook);
 
     RenderBackend& renderer();
     SdlRenderBackend& sdlRenderer() { return *backend_; }
@@ -61,9 +73,13 @@ public:
     // How the window's real size in pixels is asked (tests stand in for the display server).
     void setRealSizeProbe(std::function<Vec2()> probe) { realSize_ = std::move(probe); }
     bool headless() const { return headless_; }
+    // The display's refresh rate in frames per second (60 where it does not say).
+    double refreshRate() const;
 
 private:
     SdlWindow() = default;
+    void handle(const SDL_Event& event, RawInput& input);
+    static int arrived(void* self, SDL_Event* event);
     Vec2 windowToPixels(float x, float y) const;  // window coordinates (points) to pixels
     Vec2 touchToPixels(float x, float y) const;   // normalised touch coordinates to pixels
     void push(RawInput& input, RawPointer pointer);
@@ -98,6 +114,8 @@ private:
     };
     Slot slots_[kMaxPointers];
     int mouseSlot_ = -1;  // the mouse's slot while its button is down
+    ArrivalHook arrival_;
+    std::thread::id mainThread_ = std::this_thread::get_id();
 };
 
 }  // namespace platform

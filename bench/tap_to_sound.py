@@ -1,0 +1,258 @@
+#!/usr/bin/env python3
+"""Tap to sound, end to end: real clicks into the running game, timed at the sound sink.
+
+Usage: bench/tap_to_sound.py [BUILD_DIR] [--taps N] [--size WxH] [--period FRAMES --periods N]
+                             [--autoplay-minutes M]
+
+Starts its own PulseAudio server (a null sink, no sound card needed) and its own Xvfb, runs
+echoband in free play with one instrument in a window there, and clicks one of its keys N times
+(60 by default) through XTest (build/.../bench/tap_inject), at uneven intervals so the clicks land
+at every point of the frame. The sink's monitor is recorded with parec, each block stamped on the
+monotonic clock as it comes in; a click's latency is from the moment its request left for the X
+server to the first block holding its note's onset (so the figure includes the capture's own
+block, up to 2 ms). Prints the median and the 95th percentile, the game's own --stats line (from
+the event's stamp to the note's start), and the underruns PulseAudio logged for the game's
+stream while the clicks went on.
+
+--period and --periods hand OpenAL Soft another period and queue (through ALSOFT_CONF, which the
+game leaves to the user) to try them. --autoplay-minutes M instead lets the autoplay bot play
+levels in the window for M minutes and counts the underruns over that time.
+Needs: xvfb pulseaudio pulseaudio-utils libxtst-dev (make bench-tap installs them).
+"""
+import argparse, json, os, random, signal, statistics, subprocess, sys, tempfile, threading, time
+
+RATE = 48000
+
+
+def free_display():
+    for n in range(70, 200):
+        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
+            return n
+    sys.exit("no free X display number")
+
+
+def wait_for(pred, seconds, what):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if pred():
+            return
+        time.sleep(0.05)
+    sys.exit("timed out waiting for " + what)
+
+
+class Recorder:
+    """parec from the sink's monitor; every block read is stamped as it arrives."""
+
+    def __init__(self, env):
+        self.proc = subprocess.Popen(
+            ["parec", "--device=tap.monitor", "--format=s16le", "--channels=1", f"--rate={RATE}",
+             "--latency-msec=1", "--raw"], env=env, stdout=subprocess.PIPE)
+        self.blocks = []  # (stamp, first sample index, bytes)
+        self.total = 0
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def run(self):
+        fd = self.proc.stdout.fileno()
+        odd = b""
+        while True:
+            data = os.read(fd, 65536)
+            stamp = time.monotonic()
+            if not data:
+                return
+            data = odd + data
+            usable = len(data) - len(data) % 2
+            odd = data[usable:]
+            self.blocks.append((stamp, self.total, data[:usable]))
+            self.total += usable // 2
+
+    def stop(self):
+        self.proc.terminate()
+        self.thread.join(5)
+
+    def samples_after(self, t):
+        """The samples of every block that came in at or after t, with each block's stamp."""
+        import array
+        out = []
+        for stamp, first, data in self.blocks:
+            if stamp >= t:
+                a = array.array("h")
+                a.frombytes(data)
+                out.append((stamp, first, a))
+        return out
+
+
+def onset_latency(rec, sent, threshold=600, quiet=30e-3, window=0.5):
+    """Seconds from sent to the block holding the first sample above threshold, or None."""
+    history = []
+    for stamp, first, a in rec.samples_after(sent - quiet - 0.05):
+        if stamp > sent + window:
+            break
+        for i, v in enumerate(a):
+            if stamp >= sent and abs(v) > threshold:
+                # A note still ringing from before is no onset.
+                # (the note's own attack, its last 3 ms, is left out)
+                before = history[-int(quiet * RATE):-int(3e-3 * RATE)]
+                if before and max(abs(x) for x in before) > threshold // 2:
+                    print(f"ringing before the click at {sent:.3f}: {max(abs(x) for x in before)}",
+                          file=sys.stderr)
+                    return None
+                return stamp - sent
+            history.append(v)
+    return None
+
+
+def peak(rec):
+    import array
+    m = 0
+    for _, _, data in rec.blocks:
+        a = array.array("h")
+        a.frombytes(data)
+        m = max([m] + [abs(v) for v in a])
+    return m
+
+
+def percentile(values, p):
+    s = sorted(values)
+    return s[min(len(s) - 1, max(0, int(round(p / 100 * len(s) + 0.5)) - 1))]
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build", nargs="?", default="build/default")
+    ap.add_argument("--taps", type=int, default=60)
+    ap.add_argument("--size", default="1280x720")
+    ap.add_argument("--period", type=int)
+    ap.add_argument("--periods", type=int)
+    ap.add_argument("--autoplay-minutes", type=float, default=0)
+    args = ap.parse_args()
+    w, h = (int(v) for v in args.size.split("x"))
+    if abs(w / h - 16 / 9) > 0.01:
+        sys.exit("--size must be 16:9, so that the canvas maps straight onto the window")
+    game = os.path.join(args.build, "src/app/echoband")
+    inject = os.path.join(args.build, "bench/tap_inject")
+    for f in (game, inject):
+        if not os.access(f, os.X_OK):
+            sys.exit(f"{f} is not built (libxtst-dev is needed for tap_inject)")
+
+    procs = []
+    tmp = tempfile.TemporaryDirectory()
+    d = tmp.name
+    try:
+        # PulseAudio of our own: a null sink at 48 kHz, its socket and its log in our folder.
+        env = dict(os.environ, XDG_RUNTIME_DIR=d, HOME=d, PULSE_SERVER=f"unix:{d}/native")
+        log = os.path.join(d, "pulse.log")
+        pulse = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--log-level=debug",
+             f"--log-target=file:{log}", "-L", f"module-null-sink sink_name=tap rate={RATE}",
+             "-L", f"module-native-protocol-unix socket={d}/native auth-anonymous=1"],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        procs.append(pulse)
+        wait_for(lambda: os.path.exists(f"{d}/native"), 10, "PulseAudio")
+        display = free_display()
+        xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", f"{w}x{h}x24",
+                                 "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        procs.append(xvfb)
+        wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{display}"), 10, "Xvfb")
+        env["DISPLAY"] = f":{display}"
+        env["ALSOFT_DRIVERS"] = "pulse"
+        if args.period or args.periods:
+            conf = os.path.join(d, "alsoft.conf")
+            with open(conf, "w") as f:
+                f.write(f"[general]\nperiod_size = {args.period or 256}\n"
+                        f"periods = {args.periods or 3}\n")
+            env["ALSOFT_CONF"] = conf
+        data = os.path.join(d, "data")
+
+        if args.autoplay_minutes:
+            run = [game, "--scene", "1", "--level", "1", "--autoplay", "--size", args.size,
+                   "--data-dir", data, "--stats"]
+        else:
+            # Where the key is: the same scene laid out without a window.
+            dump = os.path.join(d, "ui.json")
+            base = ["--scene", "NoGame", "--instruments", "0", "--size", args.size,
+                    "--data-dir", data]
+            subprocess.run([game, "--no-draw", "--frames", "30", "--dump-ui", dump] + base,
+                           env=env, check=True, stdout=subprocess.DEVNULL)
+            keys = [json.loads(l.rstrip(",\n")) for l in open(dump) if '"path"' in l]
+            key = next(k for k in keys if k["path"].endswith("/Note2"))
+            x, y, kw, kh = key["rect"]
+            scale = w / 1920
+            px, py = round((x + kw / 2) * scale), round(h - (y + kh / 2) * scale)
+            run = [game, "--stats"] + base
+        out = open(os.path.join(d, "game.out"), "w")
+        app = subprocess.Popen(run, env=env, stdout=out, stderr=subprocess.STDOUT)
+        procs.append(app)
+        time.sleep(4)  # the window, the speakers and every clip
+        if app.poll() is not None:
+            sys.exit("the game ended early:\n" + open(os.path.join(d, "game.out")).read())
+
+        if args.autoplay_minutes:
+            start = os.path.getsize(log)
+            time.sleep(args.autoplay_minutes * 60)
+            end = os.path.getsize(log)
+        else:
+            rec = Recorder(env)
+            clicker = subprocess.Popen([inject], env=env, stdin=subprocess.PIPE,
+                                       stdout=subprocess.PIPE, text=True)
+            procs.append(clicker)
+            time.sleep(1)
+            start = os.path.getsize(log)
+            sent = []
+            rnd = random.Random(1)
+            for _ in range(args.taps):
+                clicker.stdin.write(f"down {px} {py}\n")
+                clicker.stdin.flush()
+                sent.append(float(clicker.stdout.readline().split()[0]))
+                time.sleep(0.08)
+                clicker.stdin.write(f"up {px} {py}\n")
+                clicker.stdin.flush()
+                clicker.stdout.readline()
+                # The piano's note fades within 1.4 s; the frame's phase is left to chance.
+                time.sleep(1.45 + rnd.uniform(0, 1 / 60))
+            time.sleep(0.5)
+            end = os.path.getsize(log)
+            rec.stop()
+        app.send_signal(signal.SIGTERM)
+        app.wait(20)
+        out.close()
+        stats = open(os.path.join(d, "game.out")).read()
+        with open(log, "rb") as f:
+            f.seek(start)
+            during = f.read(end - start).decode(errors="replace")
+        underruns = sum(1 for l in during.splitlines() if "underrun of" in l.lower())
+        sound = next((l for l in stats.splitlines() if l.startswith("sound:")), "sound: ?")
+        # The game's stream is the first to connect (the recorder comes after it).
+        final = [l for l in open(log, errors="replace") if "Final latency" in l]
+        print(sound)
+        if final:
+            print("PulseAudio, the game's stream:", final[0].split("protocol-native.c: ")[-1].strip())
+        if args.autoplay_minutes:
+            print(f"autoplay {args.autoplay_minutes:g} min: {underruns} underruns")
+            return
+        lat = [onset_latency(rec, t) for t in sent]
+        got = [v * 1000 for v in lat if v is not None]
+        if not got:
+            sys.exit("no click was heard; the game said:\n" + stats +
+                     f"\n(recorded {rec.total} samples, peak {peak(rec)})")
+        print(f"tap to sink: {len(got)} of {len(sent)} clicks heard, median "
+              f"{statistics.median(got):.1f} ms, 95th percentile {percentile(got, 95):.1f} ms, "
+              f"min {min(got):.1f} ms, max {max(got):.1f} ms")
+        print(f"underruns while clicking: {underruns}")
+        for l in stats.splitlines():
+            if l.startswith("touch to sound") or l.startswith("frames:"):
+                print("game:", l)
+    finally:
+        for p in reversed(procs):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+        tmp.cleanup()
+
+
+if __name__ == "__main__":
+    main()
