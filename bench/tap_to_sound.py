@@ -124,12 +124,14 @@ def main():
     ap.add_argument("--size", default="1280x720")
     ap.add_argument("--period", type=int)
     ap.add_argument("--periods", type=int)
+    ap.add_argument("--rt-prio", type=int, help="OpenAL Soft's mixer thread priority to try")
+    ap.add_argument("--game", help="another build's echoband to measure (its --stats line may differ)")
     ap.add_argument("--autoplay-minutes", type=float, default=0)
     args = ap.parse_args()
     w, h = (int(v) for v in args.size.split("x"))
     if abs(w / h - 16 / 9) > 0.01:
         sys.exit("--size must be 16:9, so that the canvas maps straight onto the window")
-    game = os.path.join(args.build, "src/app/echoband")
+    game = args.game or os.path.join(args.build, "src/app/echoband")
     inject = os.path.join(args.build, "bench/tap_inject")
     for f in (game, inject):
         if not os.access(f, os.X_OK):
@@ -157,11 +159,13 @@ def main():
         wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{display}"), 10, "Xvfb")
         env["DISPLAY"] = f":{display}"
         env["ALSOFT_DRIVERS"] = "pulse"
-        if args.period or args.periods:
+        if args.period or args.periods or args.rt_prio is not None:
             conf = os.path.join(d, "alsoft.conf")
             with open(conf, "w") as f:
                 f.write(f"[general]\nperiod_size = {args.period or 256}\n"
                         f"periods = {args.periods or 3}\n")
+                if args.rt_prio is not None:
+                    f.write(f"rt-prio = {args.rt_prio}\n")
             env["ALSOFT_CONF"] = conf
         data = os.path.join(d, "data")
 

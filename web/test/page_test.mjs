@@ -208,6 +208,10 @@ describe('the page on a phone', () => {
     const sound = await page.evaluate(() => ({ ...window.__sound,
       contexts: window.echoband.contexts.map((c) => c.state) }));
     assert.ok(sound.contexts.includes('running'), `the first touch started the sound: ${JSON.stringify(sound)}`);
+    // The sound asks for the browser's shortest output and says what it got.
+    const audio = await page.evaluate(() => window.echoband.audio());
+    assert.ok(audio.some((a) => a.state === 'running' && a.latencyHint === 'interactive' &&
+                         typeof a.baseLatency === 'number'), `audio latencies: ${JSON.stringify(audio)}`);
     assert.ok(sound.starts > 0, 'the demonstration started its notes');
     assert.ok(sound.peak > 0.01, `the demonstration is heard (peak ${sound.peak})`);
     await page.screenshot({ path: join(shots, 'level.png') });
