@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "level_fixture.h"
-#include "platform/input.h"
+#include "engine/ui/input.h"
 
 namespace test {
 namespace {
