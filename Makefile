@@ -17,7 +17,7 @@ SLOWEST := tools/ci/slowest_tests
 PLAY_DIR ?= play-output
 
 .PHONY: play test deps build build-asan bench fuzz clean web web-deps web-test-deps test-web \
-        measure-web torture serve-web install deb
+        measure-web torture serve-web install deb bench-tap
 PREFIX ?= /usr/local
 
 # The browser build: emscripten and the libraries it links, built from Debian's source packages
@@ -81,6 +81,18 @@ bench: build
 	python3 bench/first_launch.py build/default/src/app/echoband
 	python3 bench/play_memory.py build/default
 	python3 bench/compare.py build/default
+	@$(MAKE) --no-print-directory bench-tap
+
+# Tap to sound end to end: clicks into the game under its own Xvfb, timed at its own PulseAudio
+# null sink (bench/tap_to_sound.py); about two minutes, not part of `make test`. TAP_ARGS passes
+# options on, e.g. TAP_ARGS="--autoplay-minutes 10" for the underruns of a long autoplay.
+TAP_PACKAGES := xvfb pulseaudio pulseaudio-utils libxtst-dev
+TAP_ARGS ?=
+bench-tap:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(TAP_PACKAGES)"
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS) --target echoband tap_inject
+	python3 bench/tap_to_sound.py build/default $(TAP_ARGS)
 
 # Kills, injected faults, racing runs and special files against the save and the caches, as a
 # table (README, Reliability); not part of `make test`. A few seconds; `timeout` bounds it.

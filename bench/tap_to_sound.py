@@ -227,11 +227,17 @@ def main():
             during = f.read(end - start).decode(errors="replace")
         underruns = sum(1 for l in during.splitlines() if "underrun of" in l.lower())
         sound = next((l for l in stats.splitlines() if l.startswith("sound:")), "sound: ?")
-        # The game's stream is the first to connect (the recorder comes after it).
-        final = [l for l in open(log, errors="replace") if "Final latency" in l]
+        # What PulseAudio made of each playback stream's request (OpenAL Soft opens one to probe
+        # the server, then the game's).
+        final = []
+        for l in open(log, errors="replace"):
+            if "Final latency" in l:
+                l = l.split("protocol-native.c: ")[-1].strip()
+                if l not in final:
+                    final.append(l)
         print(sound)
-        if final:
-            print("PulseAudio, the game's stream:", final[0].split("protocol-native.c: ")[-1].strip())
+        for l in final:
+            print("PulseAudio:", l)
         if args.autoplay_minutes:
             print(f"autoplay {args.autoplay_minutes:g} min: {underruns} underruns")
             return
