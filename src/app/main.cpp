@@ -561,6 +561,7 @@ int main(int argc, char** argv) {
     loop.state = [game] { return game->state(); };
     loop.hidden = [game](bool hidden) { game->setHidden(hidden); };
     loop.scene = [game] { return game->scene(); };
+    loop.paused = [] { return echoband::PausePanel::anyOpen(); };
     loop.back = [game] { game->back(); };
     return runFrameLoop(std::move(loop));
 }

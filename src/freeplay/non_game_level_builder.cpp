@@ -1,10 +1,12 @@
 #include "freeplay/non_game_level_builder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "freeplay/play_note_non_game.h"
 #include "engine/core/log.h"
+#include "engine/ui/layout.h"
 
 namespace Assets::Scripts::InGameMechanics {
 
@@ -30,6 +32,22 @@ std::string NonGameLevelBuilder::WidthLine(long long W, float R) {
     return std::to_string(W) + "  " + shortest(R) + " => " + shortest(static_cast<float>(W) / R);
 }
 
+bool NonGameLevelBuilder::fitsUnscaled(Vec2 canvas) const {
+    const LayoutGroup* group = _contenter->tryComponent<LayoutGroup>();
+    const size_t n = _instruments.size();
+    const float gaps = n > 1 && group ? group->spacing * static_cast<float>(n - 1) : 0;
+    float widest = 0, across = gaps, down = gaps;
+    for (const auto& i : _instruments) {
+        const Vec2 size = i->size();
+        widest = std::max(widest, size.x);
+        across += size.x;
+        down += size.y;
+    }
+    // Upright, the first container stacks the row; it may take three quarters of the height.
+    if (canvas.y > canvas.x) return widest <= canvas.x && down <= 0.75f * canvas.y;
+    return across <= canvas.x;
+}
+
 void NonGameLevelBuilder::Initialize() {
     std::vector<SceneObject*> containers = findAllWithTag("Contenter");
     if (containers.empty()) throw MissingPart("no object tagged \"Contenter\"");
@@ -52,9 +70,10 @@ void NonGameLevelBuilder::Initialize() {
     }
     const int n = static_cast<int>(_instruments.size());
 
-    const float R = _contenter->root().size().x;
+    const Vec2 canvas = _contenter->root().size();
+    const float R = canvas.x;
     debug(WidthLine(W, R));
-    if (static_cast<float>(W) / R > 1.651f) {
+    if (KeepScale ? !fitsUnscaled(canvas) : static_cast<float>(W) / R > 1.651f) {
         if (containers.size() < 2)
             throw MissingPart("a wide row needs two objects tagged \"Contenter\"");
         _contenter = containers[1];

@@ -14,6 +14,11 @@ public:
     std::vector<platform::Ref<platform::SceneObject>> Prefabs;
     // The ids to build, in order; set by the loader.
     std::vector<int> InstrumentsWanted;
+    // The container is chosen by whether the first one holds the row at its own size (side by
+    // side on a landscape canvas, stacked on an upright one) instead of by its width alone: a row
+    // it could hold only scaled down goes to the second one, which scrolls, so that its notes
+    // keep their size under a finger.
+    bool KeepScale = false;
 
     std::vector<platform::Ref<platform::SceneObject>> _instruments;
     platform::Ref<platform::SceneObject> _contenter;
@@ -35,6 +40,7 @@ public:
     static void describe(auto& d) {
         d.name("NonGameLevelBuilder");
         ECHO_FIELD(d, Prefabs);
+        ECHO_FIELD(d, KeepScale);
         // Handed over by the loader, or made by the build.
         ECHO_STATE(d, InstrumentsWanted);
         ECHO_STATE(d, _instruments);
@@ -45,6 +51,10 @@ public:
         ECHO_OPERATION(d, Initialize);
         ECHO_OPERATION(d, MainMenu);
     }
+
+private:
+    // Whether the built row fits the first container on this canvas at its own size.
+    bool fitsUnscaled(platform::Vec2 canvas) const;
 };
 
 }  // namespace Assets::Scripts::InGameMechanics

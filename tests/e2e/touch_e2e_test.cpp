@@ -125,7 +125,8 @@ bool instrumentPart(const std::string& path) {
 
 // Every control a finger must hit is at least 44 CSS px both ways and every text at least 12 px
 // tall, in the menu, the picker, a level, its pause and end panels and free play, upright and
-// turned; the notes of a level whose row fits are at least 32 px wide.
+// turned; every note of a level's row (fixed, stacked or scrolling) and of free play (one
+// instrument, a band that stacks or fits, a band that scrolls) is at least 32 px wide.
 TEST(TouchEndToEnd, ControlsAndTextsAreSizedForFingersOnAPhoneUprightAndTurned) {
     TempDir dir;
     for (const PhoneScreen phone : {PhoneScreen{390, 844}, PhoneScreen{844, 390}}) {
@@ -156,19 +157,32 @@ TEST(TouchEndToEnd, ControlsAndTextsAreSizedForFingersOnAPhoneUprightAndTurned) 
             {"picker", dump("--frames 90", toPicker)},
             {"level 1", level},
             {"level 40", dump("--scene 1 --level 40 --frames 30")},
+            {"level 70", dump("--scene 1 --level 70 --frames 30")},
+            {"level 200", dump("--scene 1 --level 200 --frames 30")},
             {"pause",
              dump("--scene 1 --level 1 --frames 60", tapOn(level, "PausePanel.OpenOrLeave", 0.5))},
             {"end", dump("--scene 1 --level 1 --autoplay --frames 400")},
-            {"free play", dump("--scene NoGame --instruments 0 --frames 30")}};
+            {"free play", dump("--scene NoGame --instruments 0 --frames 30")},
+            {"free play of two", dump("--scene NoGame --instruments 0,1 --frames 30")},
+            {"free play of four", dump("--scene NoGame --instruments 0,5,2,7 --frames 30")},
+            {"free play of eight",
+             dump("--scene NoGame --instruments 0,1,2,3,4,5,6,7 --frames 30")}};
+        static const std::regex note("/Note[0-9]+$");
         for (const auto& [name, ui] : screens) {
             SCOPED_TRACE(phone.size() + " " + name);
             EXPECT_GT(ui.size(), 2u);
+            const bool played = name.starts_with("level") || name.starts_with("free play");
+            int notes = 0;
             for (const e2e::Control& c : ui) {
                 const float w = c.rect[2] * k, h = c.rect[3] * k;
-                const bool note = c.path.find("/Note") != std::string::npos;
                 if (instrumentPart(c.path)) {
-                    if (note && name == "level 1") {
+                    if (played && std::regex_search(c.path, note)) {
+                        ++notes;
                         EXPECT_GE(w, 32) << c.path;
+                    }
+                    // An instrument's name, in a row scaled to fit or not.
+                    if (played && !c.text.empty()) {
+                        EXPECT_GE(c.fontSize * k, 12) << c.path;
                     }
                     continue;
                 }
@@ -179,6 +193,9 @@ TEST(TouchEndToEnd, ControlsAndTextsAreSizedForFingersOnAPhoneUprightAndTurned) 
                 if (!c.text.empty()) {
                     EXPECT_GE(c.fontSize * k, 12) << c.path << " \"" << c.text;
                 }
+            }
+            if (played) {
+                EXPECT_GT(notes, 4) << "no notes measured";
             }
         }
     }

@@ -29,7 +29,9 @@ std::vector<std::vector<Key>> rowOf(const std::vector<Control>& dump) {
     std::map<std::string, std::vector<Key>> by;
     for (const Control& c : dump) {
         auto slash = c.path.rfind('/');
-        if (c.path.find("/ContentOut/") == std::string::npos || slash == std::string::npos ||
+        const bool inRow = c.path.find("/ContentOut/") != std::string::npos ||
+                           c.path.find("/Wide/") != std::string::npos;
+        if (!inRow || slash == std::string::npos ||
             c.path.compare(slash + 1, 4, "Note") != 0)
             continue;
         std::string parent = c.path.substr(0, slash);
@@ -50,7 +52,8 @@ std::vector<std::vector<Key>> rowOf(const std::vector<Control>& dump) {
 TEST(FreePlayEndToEnd, ASlideOverEveryKeyOfThreeInstrumentsSoundsEachAnOctaveApart) {
     e2e::TempDir dir;
     const std::string common =
-        "--no-draw --scene NoGame --instruments 2,0,1 --seed 1 --data-dir " + dir.path;
+        "--no-draw --scene NoGame --instruments 2,0,1 --seed 1 --size 3200x1080 --data-dir " +
+        dir.path;  // wide enough for the three side by side
     e2e::Outcome look = e2e::run(common + " --frames 10 --dump-ui " + dir.path + "/ui.json");
     ASSERT_EQ(look.status, 0) << look.output;
     auto row = rowOf(e2e::readUiDump(dir.path + "/ui.json"));
@@ -148,7 +151,8 @@ TEST(FreePlayEndToEnd, FromTheMenuPickTwoInstrumentsPlayBothAndComeBack) {
     Assets::Scripts::Utils::PlayerProgress p = Assets::Scripts::Utils::resetProgress();
     for (int i = 0; i < 20; ++i) p.LevelsStars.Add(3);
     ASSERT_TRUE(Assets::Scripts::Utils::writeSaveFile(dir.path + "/sav.sav", p, nullptr));
-    const std::string common = "--no-draw --seed 1 --data-dir " + dir.path;
+    // Wide enough for the piano and the marimba side by side.
+    const std::string common = "--no-draw --seed 1 --size 2560x1080 --data-dir " + dir.path;
 
     auto menu = dumpAfter(common, "", 5, dir.path, "menu");
     // The menu's control that opens the picker, straight or through the menu's dialogs.

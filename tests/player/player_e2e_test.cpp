@@ -248,7 +248,7 @@ TEST(PlayerEndToEnd, OnAPortraitScreenLevelOneAndThePickerIntoFreePlayAreTappedF
     taps += "2.5 tap " + add->centre() + "\n3.7 tap " + play->centre() + "\n";
     auto [freeOut, freePlayUi] = portrait(taps, 330, "free");
     // Built for the portrait canvas: R is its width of 1080.
-    EXPECT_NE(freeOut.find("920  1080 => "), std::string::npos) << freeOut;
+    EXPECT_NE(freeOut.find("1020  1080 => "), std::string::npos) << freeOut;
     auto back = e2e::findControl(freePlayUi, "NonGameLevelBuilder.MainMenu");
     auto key = e2e::findControl(freePlayUi, "ContentOut/Piano/Note12");
     ASSERT_TRUE(back && key) << freeOut;

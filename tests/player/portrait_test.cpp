@@ -136,7 +136,8 @@ TEST(PortraitLayout, EveryNoteOfAFixedRowLiesOnScreenWhereATapReachesIt) {
 }
 
 // A fixed row with room to spare grows, so its notes are larger to tap, up to a cap: a larger one
-// on a portrait screen, a smaller one in landscape.
+// on a portrait screen, a smaller one in landscape. (A single harp or piano fills a portrait
+// screen's width at its own size; the xylophone and the celesta have room to grow.)
 TEST(PortraitLayout, APortraitFixedRowGrowsIntoTheWidthItHas) {
     auto rowScale = [](int level, Vec2 screen) {
         GameStage g(level, "", 1, screen);
@@ -145,7 +146,7 @@ TEST(PortraitLayout, APortraitFixedRowGrowsIntoTheWidthItHas) {
         EXPECT_NE(row, nullptr);
         return row ? row->transform().scale.x : 0.f;
     };
-    for (int level : {1, 20, 40}) {
+    for (int level : {1, 6}) {
         SCOPED_TRACE(level);
         for (Vec2 wide : {Vec2{1280, 720}, Vec2{2560, 1080}}) {
             const float landscape = rowScale(level, wide);
@@ -405,24 +406,24 @@ TEST(PortraitLayout, TurningTheScreenWithThePickerOpenKeepsItsSlotsAndControlsOn
 // "ContentOut" by the same rule for the new canvas width, so its keys stay on screen.
 TEST(PortraitLayout, TurningTheScreenInFreePlayKeepsTheRowOnScreen) {
     for (bool startWide : {true, false}) {
-        const Vec2 wide{1280, 720}, tall{720, 1280};
+        const Vec2 wide{2560, 1080}, tall{720, 1280};
         const std::string when = startWide ? "built wide, turned" : "built tall, turned";
         Screen s(startWide ? wide : tall);
         s.stage().step(2);
-        GetterNonGame::Open({0, 1});  // piano and marimba: W = 920 + 780 + 10 = 1710
+        GetterNonGame::Open({0, 1});  // piano and marimba: 1020 + 910 wide
         ASSERT_TRUE(s.stage().runUntil([] { return findOneOf<GetterNonGame>() == nullptr; }, 2));
         s.stage().step(2);
         SceneObject* row = findByName("ContentOut");
         ASSERT_NE(row, nullptr);
         ASSERT_EQ(row->childCount(), 2);
-        // 1710 is within 1.651 canvas widths either way: landscape keeps the row side by side at
-        // its own size; portrait stacks the two and grows them into the width (as a level's
-        // fixed row does) instead of shrinking them side by side to 1080 / 1710.
+        // The middle row holds the two at their own size either way: landscape keeps them side
+        // by side, portrait stacks them and grows them into the width (as a level's fixed row
+        // does) instead of shrinking them side by side to 1080 / 1940.
         auto expectFitted = [&](Vec2 screen) {
             const bool portrait = screen.y > screen.x;
             EXPECT_EQ(row->component<LayoutGroup>().vertical, portrait) << when;
             if (portrait)
-                EXPECT_GT(row->localScale().x, 1.05f) << when;
+                EXPECT_GE(row->localScale().x, 1.f) << when;
             else
                 EXPECT_FLOAT_EQ(row->localScale().x, 1.f) << when;
         };
@@ -444,9 +445,11 @@ TEST(PortraitLayout, TurningTheScreenInFreePlayKeepsTheRowOnScreen) {
 // and grow as a level's row does.
 TEST(PortraitLayout, FreePlayCentresANarrowBandAndStacksTwoUpright) {
     {
-        Screen s({1280, 720});
+        // Celesta, flute, guitar and xylophone: 2734 units and their gaps, too wide for the
+        // middle row's gaps on this canvas, narrower than it on the scrolling row's.
+        Screen s({2900, 1080});
         s.stage().step(2);
-        GetterNonGame::Open({0, 1, 2, 3});
+        GetterNonGame::Open({7, 6, 4, 2});
         ASSERT_TRUE(s.stage().runUntil([] { return findOneOf<GetterNonGame>() == nullptr; }, 2));
         s.stage().step(2);
         SceneObject* band = findByName("Wide");

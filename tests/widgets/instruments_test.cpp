@@ -33,8 +33,8 @@ using Assets::Scripts::Utils::SliderModded;
 class ShippedLevel {
 public:
     // Free play with these instruments, opened from the menu as the picker does.
-    explicit ShippedLevel(const std::vector<int>& freePlay) {
-        open();
+    explicit ShippedLevel(const std::vector<int>& freePlay, Vec2 screen = {1280, 720}) {
+        open(screen);
         stage_->loadScene(0);
         GetterNonGame::Open(freePlay);
         stage_->runUntil(
@@ -46,7 +46,7 @@ public:
         stage_->step(2);
     }
     explicit ShippedLevel(int level) {
-        open();
+        open({1280, 720});
         preferences().setInt("LevelNumber", level);
         stage_->loadScene(1);
         // The demonstration over, the pads take touches again.
@@ -59,12 +59,12 @@ public:
     }
 
 private:
-    void open() {
+    void open(Vec2 screen) {
         echoband::registerGameComponents();
         oldSink_ = setLogSink([](std::string_view) {});
         StageOptions o;
         o.scenes = echoband::gameScenes();
-        o.screen = {1280, 720};
+        o.screen = screen;
         stage_ = std::make_unique<Stage>(o);
         // The progress store comes first, as the program makes it.
         stage_->runtime()
@@ -158,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ShippedFreePlay, WidgetsComeAlongAndASlideOverTheNotesStillPlaysThemWithThePadsEnlarged) {
-    ShippedLevel freePlay({4, 6, 7});  // guitar, flute, celesta
+    // Guitar, flute and celesta, on a screen wide enough for the three side by side.
+    ShippedLevel freePlay({4, 6, 7}, {2560, 1080});
     Stage& st = freePlay.stage();
     auto row = findAllOf<PlayNoteNonGame>();
     ASSERT_EQ(row.size(), 3u);

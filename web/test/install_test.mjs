@@ -253,6 +253,14 @@ describe('the page as an installed app', () => {
       await locked(false, 'the lock let go while hidden');
       await hide(false);
       await locked(true, 'the lock again once shown');
+      if (scene !== 1) continue;
+      // A paused level lets the screen sleep; resumed, it keeps it on again.
+      await page.keyboard.press('Escape');
+      await waitFor(page, 'the pause panel', () => window.echoband.paused === true);
+      await locked(false, 'the lock let go while paused');
+      await page.keyboard.press('Escape');
+      await waitFor(page, 'the level resumed', () => window.echoband.paused === false);
+      await locked(true, 'the lock again once resumed');
     }
     // Free play's back key leads to the menu, where the screen may sleep again.
     await page.keyboard.press('Escape');

@@ -387,14 +387,18 @@ describe('fingers, pause and back on a 3x phone in portrait', () => {
     await page.screenshot({ path: join(shots, 'back-portrait.png') });
   });
 
-  // Each control at least 44 CSS px both ways, each text 12 px tall, level 1's notes 32 px wide,
+  // Each control at least 44 CSS px both ways, each text 12 px tall, every note of a level's row
+  // (fixed, stacked, scrolling) and of free play (one instrument, a band that scrolls) 32 px wide,
   // upright and turned; and the page lays the canvas out as the desktop program does at that size.
   test('controls, notes and texts are sized for a finger at 390x844 and 844x390', async () => {
     const part = /\/(Note[0-9]+|Gadgets|Blib)(\/|$)|\/(FixedRow|Row|Row2|ContentOut)\//;
     for (const view of [{ width: 390, height: 844 }, { width: 844, height: 390 }]) {
       await page.setViewportSize(view);
       for (const [name, query] of [['menu', ''], ['level 1', '&--scene=1&--level=1'],
-                                   ['free play', '&--scene=NoGame&--instruments=0']]) {
+                                   ['level 40', '&--scene=1&--level=40'],
+                                   ['level 70', '&--scene=1&--level=70'],
+                                   ['free play', '&--scene=NoGame&--instruments=0'],
+                                   ['free play of four', '&--scene=NoGame&--instruments=0,5,2,7']]) {
         await page.goto(server.url + `index.html?--seed=1${query}`);
         await gameFrame(page, name === 'menu' ? 150 : 20);  // past the menu's entrance
         const s = await state(page);
@@ -404,11 +408,16 @@ describe('fingers, pause and back on a 3x phone in portrait', () => {
           return m.ax * canvas.getBoundingClientRect().width / canvas.width;
         });
         const small = [];
+        let notes = 0;
         for (const c of s.ui) {
           const [w, h] = [c.rect[2] * cssPerUnit, c.rect[3] * cssPerUnit];
           if (part.test(c.path)) {
-            if (/\/Note[0-9]+$/.test(c.path) && name === 'level 1' && w < 32)
-              small.push(`${c.path} ${w.toFixed(1)} wide`);
+            if (/\/Note[0-9]+$/.test(c.path) && name !== 'menu') {
+              notes++;
+              if (w < 32) small.push(`${c.path} ${w.toFixed(1)} wide`);
+            }
+            if (c.text && name !== 'menu' && c.fontSize * cssPerUnit < 12)
+              small.push(`${c.path} text ${(c.fontSize * cssPerUnit).toFixed(1)}`);
             continue;
           }
           if (c.interactable && (w < 44 || h < 44))
@@ -424,6 +433,7 @@ describe('fingers, pause and back on a 3x phone in portrait', () => {
         });
         if (full && (full[0] < 44 || full[1] < 44)) small.push(`the page's full-screen control ${full}`);
         assert.deepEqual(small, [], `${name} at ${view.width}x${view.height}`);
+        if (name !== 'menu') assert.ok(notes > 4, `${name}: notes measured`);
         if (name !== 'menu') continue;
         // The desktop program at the same size in pixels lays the menu out the same way.
         const data = mkdtempSync(join(tmpdir(), 'echoband-size-'));

@@ -16,6 +16,9 @@ struct FrameLoop {
     // The index of the scene on screen, so the page can keep its own controls off the game's
     // (browser only).
     std::function<int()> scene;
+    // Whether the game is paused (its pause panel open), so the page lets the screen sleep
+    // meanwhile (browser only).
+    std::function<bool()> paused;
     // The browser's back button or gesture: the game takes it as the back key (browser only).
     std::function<void()> back;
 };

@@ -17,6 +17,7 @@ std::string stateText;
 bool finished = false;
 bool shownFirst = false;
 int shownScene = -1;
+int shownPaused = -1;
 
 void step(void*) {
     if (finished || !running) return;
@@ -35,6 +36,15 @@ void step(void*) {
                 if (Module.onScene) Module.onScene($0);
             },
             scene);
+    }
+    const int paused = running->paused && running->paused() ? 1 : 0;
+    if (paused != shownPaused) {
+        shownPaused = paused;
+        EM_ASM(
+            {
+                if (Module.onPaused) Module.onPaused($0 != 0);
+            },
+            paused);
     }
     if (more) return;
     finished = true;
