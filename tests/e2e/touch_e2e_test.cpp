@@ -126,7 +126,8 @@ bool instrumentPart(const std::string& path) {
 // Every control a finger must hit is at least 44 CSS px both ways and every text at least 12 px
 // tall, in the menu, the picker, a level, its pause and end panels and free play, upright and
 // turned; every note of a level's row (fixed, stacked or scrolling) and of free play (one
-// instrument, a band that stacks or fits, a band that scrolls) is at least 32 px wide.
+// instrument, a band that stacks or fits, a band that scrolls) is at least 32 px wide, and every
+// instrument's lamp switch 44 px.
 TEST(TouchEndToEnd, ControlsAndTextsAreSizedForFingersOnAPhoneUprightAndTurned) {
     TempDir dir;
     for (const PhoneScreen phone : {PhoneScreen{390, 844}, PhoneScreen{844, 390}}) {
@@ -179,6 +180,12 @@ TEST(TouchEndToEnd, ControlsAndTextsAreSizedForFingersOnAPhoneUprightAndTurned) 
                     if (played && std::regex_search(c.path, note)) {
                         ++notes;
                         EXPECT_GE(w, 32) << c.path;
+                    }
+                    // An instrument's lamp switch (the gadgets' own are measured apart).
+                    if (c.interactable && c.path.ends_with("/Blib/Switch") &&
+                        c.path.find("/Gadgets/") == std::string::npos) {
+                        EXPECT_GE(w, 44) << c.path;
+                        EXPECT_GE(h, 44) << c.path;
                     }
                     // An instrument's name, in a row scaled to fit or not.
                     if (played && !c.text.empty()) {

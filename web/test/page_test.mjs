@@ -389,7 +389,7 @@ describe('fingers, pause and back on a 3x phone in portrait', () => {
 
   // Each control at least 44 CSS px both ways, each text 12 px tall, every note of a level's row
   // (fixed, stacked, scrolling) and of free play (one instrument, a band that scrolls) 32 px wide,
-  // upright and turned; and the page lays the canvas out as the desktop program does at that size.
+  // each instrument's lamp switch 44 px, upright and turned; and the page lays the canvas out as the desktop program does at that size.
   test('controls, notes and texts are sized for a finger at 390x844 and 844x390', async () => {
     const part = /\/(Note[0-9]+|Gadgets|Blib)(\/|$)|\/(FixedRow|Row|Row2|ContentOut)\//;
     for (const view of [{ width: 390, height: 844 }, { width: 844, height: 390 }]) {
@@ -416,6 +416,9 @@ describe('fingers, pause and back on a 3x phone in portrait', () => {
               notes++;
               if (w < 32) small.push(`${c.path} ${w.toFixed(1)} wide`);
             }
+            if (c.interactable && /\/Blib\/Switch$/.test(c.path) && !/\/Gadgets\//.test(c.path) &&
+                (w < 44 || h < 44))
+              small.push(`${c.path} ${w.toFixed(1)}x${h.toFixed(1)}`);
             if (c.text && name !== 'menu' && c.fontSize * cssPerUnit < 12)
               small.push(`${c.path} text ${(c.fontSize * cssPerUnit).toFixed(1)}`);
             continue;
