@@ -1,8 +1,9 @@
 // The page as an app on a phone's home screen, in headless Chromium: its manifest parses and its
 // icons load, its service worker keeps the build for a start with no network (a level played and
 // won offline, the save kept), a new build replaces the old one whole while a half-served one
-// never mixes with it, the screen stays on in a level and free play only, no pixels are read back
-// from the canvas while no screenshot is asked for, and a 3x phone is drawn at 2x.
+// never mixes with it, the screen stays on in a running level and free play only (not paused), no
+// pixels are read back from the canvas while no screenshot is asked for, and a 3x phone is drawn at
+// 2x.
 //
 // It serves a copy of the build (ECHOBAND_WEB_DIR, default build/web), so that it can make new
 // builds of it; page_test.mjs runs it.
@@ -235,7 +236,7 @@ describe('the page as an installed app', () => {
     }
   });
 
-  test('the screen stays on in a level and free play, not in the menu or while hidden', async () => {
+  test('the screen stays on in a running level and in free play only', async () => {
     const hide = (hidden) => page.evaluate((hidden) => {
       Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
       Object.defineProperty(document, 'visibilityState', { configurable: true,
