@@ -35,9 +35,10 @@ void RowFit::onFrame() {
     const platform::Vec2 needed = group.preferredSize();
     const platform::Vec2 room = object().size();
     float k = 1;
-    if (needed.x > 0 && needed.y > 0 && room.x > 2 * Margin && room.y > 2 * Margin) {
+    const float edge = Margin + HeadRoom;
+    if (needed.x > 0 && needed.y > 0 && room.x > 2 * Margin && room.y > 2 * edge) {
         const float fits =
-            std::min((room.x - 2 * Margin) / needed.x, (room.y - 2 * Margin) / needed.y);
+            std::min((room.x - 2 * Margin) / needed.x, (room.y - 2 * edge) / needed.y);
         if (needed.x > room.x || needed.y > room.y)
             k = fits;
         else

@@ -18,6 +18,9 @@ public:
     float MaxLandscapeScale = 1;
     // Canvas units kept free at each side of a row that was scaled.
     float Margin = 30;
+    // Canvas units more kept free above and below the row, for what stands above its instruments
+    // (their names, lamps and switches); the row stays centred.
+    float HeadRoom = 0;
     // Only a portrait screen is fitted; on a landscape one the row keeps whatever scale it was
     // given (free play's builder scales a wide row down itself).
     bool PortraitOnly = false;
@@ -31,6 +34,7 @@ public:
         ECHO_FIELD(d, MaxPortraitScale);
         ECHO_FIELD(d, MaxLandscapeScale);
         ECHO_FIELD(d, Margin);
+        ECHO_FIELD(d, HeadRoom);
         ECHO_FIELD(d, PortraitOnly);
         ECHO_STATE(d, _scale);
         ECHO_STATE(d, _vertical);
