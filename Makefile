@@ -6,7 +6,7 @@ PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsd
             libopenal-dev libfluidsynth-dev fluid-soundfont-gm nlohmann-json3-dev \
             fonts-dejavu-core libgl1-mesa-dri libgtest-dev libgmock-dev libbenchmark-dev \
             python3-fonttools vorbis-tools libstb-dev desktop-file-utils appstream man-db \
-            groff-base librsvg2-bin nodejs
+            groff-base librsvg2-bin nodejs mold ccache
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 # Tests run one per core: most of them, and every end-to-end run, keep a core busy.
@@ -116,7 +116,8 @@ web: web-deps
 	@$(T) "web prefix" env $(WEB_ENV) JOBS=$(JOBS) web/build-prefix.sh $(WEB_PREFIX)
 	@# Only CMake's own output goes to /dev/null, not the phase's time.
 	@$(T) "configure web" sh -c 'exec "$$@" >/dev/null' - env $(WEB_ENV) emcmake cmake -S . \
-	  -B build/web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release -DECHOBAND_WEB_PREFIX=$(web_prefix) \
+	  -B build/web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release -DECHOBAND_CCACHE=ON \
+	  -DECHOBAND_WEB_PREFIX=$(web_prefix) \
 	  -DECHOBAND_WEB_OUT=$(abspath build/web) -DECHOBAND_CLIP_DIR=$(abspath build/default/clips) \
 	  -DECHOBAND_TEST_DIRS=
 	@$(T) "build web page" env $(WEB_ENV) cmake --build build/web-cmake -j $(JOBS) --target echoband

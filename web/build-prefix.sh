@@ -34,8 +34,18 @@ candidates=$(apt-cache show --no-all-versions "${bins[@]}" 2>/dev/null | awk '
 # sed reads to the end: with head, emcc could write into a closed pipe and fail.
 emcc_version=$(emcc --version | sed -n 1p)
 want=()  # name=version for apt-get source
+# SDL's configure checks (some 250, each an emcc link) take minutes; their results for this emcc
+# come from web/prefix-checks/ when that holds a file made with the same emcc (its first line
+# names it), and the file is part of the key. A prefix built without one writes it into
+# PREFIX/sdl2-checks.cmake, for copying there when emcc changes.
+checks_file="$here/prefix-checks/sdl2.cmake"
+checks=""
+if [ -f "$checks_file" ] && [ "$(sed -n 1p "$checks_file")" = "# $emcc_version" ]; then
+  checks=$checks_file
+fi
 key_text="$(sha256sum "$here/build-prefix.sh" | cut -c1-64)
-$emcc_version"
+$emcc_version
+checks ${checks:+$(sha256sum "$checks" | cut -c1-64)}"
 for s in "${sources[@]}"; do
   v=$(awk -v b="${s#*:}" '$1 == b { print $2; exit }' <<<"$candidates")
   [ -n "$v" ] || { echo "build-prefix: apt knows no package ${s#*:}" >&2; exit 1; }
@@ -111,7 +121,9 @@ for dsc in "$work"/src/*.dsc; do
 done
 src_of() { find "$work/src" -maxdepth 1 -mindepth 1 -type d -name "$1-[0-9]*" | head -1; }
 
-flags="-fexceptions"
+# The build folders' names stay out of the objects (SDL's asserts name their source files), so
+# the page holds no path of the machine that built it.
+flags="-fexceptions -ffile-prefix-map=$work/src/= -ffile-prefix-map=$work/= -ffile-prefix-map=$prefix/="
 build() {  # name source-dir cmake-options...
   local name=$1 dir=$2
   shift 2
@@ -119,21 +131,49 @@ build() {  # name source-dir cmake-options...
   emcmake cmake -S "$dir" -B "$work/build-$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-    -DBUILD_SHARED_LIBS=OFF "$@" >"$work/$name.configure.log"
-  cmake --build "$work/build-$name" -j "$jobs" >"$work/$name.build.log"
-  cmake --install "$work/build-$name" >/dev/null
+    -DBUILD_SHARED_LIBS=OFF "$@" >"$work/$name.configure.log" ||
+    { tail -30 "$work/$name.configure.log" >&2; return 1; }
+  cmake --build "$work/build-$name" -j "$jobs" >"$work/$name.build.log" ||
+    { tail -30 "$work/$name.build.log" >&2; return 1; }
+  cmake --install "$work/build-$name" >/dev/null || return 1
+  echo "== $name done"
 }
 
-build sdl2 "$(src_of libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
-build freetype "$(src_of freetype)" -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_PNG=ON \
-  -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON
+# Only SDL's parts the page uses: video, events and timers (sound is emscripten's OpenAL; no
+# joysticks, haptics, sensors or power); the checks' results come from web/prefix-checks/.
+build_sdl2() {
+  build sdl2 "$(src_of libsdl2)" ${checks:+-C "$checks"} -DSDL_SHARED=OFF -DSDL_STATIC=ON \
+    -DSDL_TEST=OFF -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF \
+    -DSDL_SENSOR=OFF -DSDL_POWER=OFF || return 1
+  # The results of the checks, for web/prefix-checks/ (see there), when they were made here.
+  [ -z "$checks" ] || return 0
+  { echo "# $emcc_version"
+    awk '/^\/\/(Have|Test) / { doc = 1; next }
+         doc && /^[A-Za-z0-9_]+:INTERNAL=/ { n = index($0, ":INTERNAL=")
+           printf "set(%s \"%s\" CACHE INTERNAL \"\")\n", substr($0, 1, n - 1), substr($0, n + 10) }
+         { doc = 0 }' "$work/build-sdl2/CMakeCache.txt"
+  } >"$prefix/sdl2-checks.cmake"
+}
+build_others() {
+  build freetype "$(src_of freetype)" -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_PNG=ON \
+    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON &&
+  build googletest /usr/src/googletest -Dgtest_disable_pthreads=ON
+}
+# SDL's configure runs its checks one at a time: freetype and googletest build beside it.
+build_sdl2 &
+sdl_pid=$!
+others_status=0
+build_others || others_status=$?
+wait "$sdl_pid" || { echo "build-prefix: SDL2 failed (logs in $work)" >&2; exit 1; }
+[ "$others_status" = 0 ] || { echo "build-prefix: freetype or googletest failed (logs in $work)" >&2; exit 1; }
 build sdl2_ttf "$(src_of libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
-  -DSDL2TTF_SAMPLES=OFF
+  -DSDL2TTF_SAMPLES=OFF &
+ttf_pid=$!
 build sdl2_image "$(src_of libsdl2-image)" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
   -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_SVG=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_JPG=OFF \
   -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF \
   -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF
-build googletest /usr/src/googletest -Dgtest_disable_pthreads=ON
+wait "$ttf_pid" || { echo "build-prefix: SDL2_ttf failed (logs in $work)" >&2; exit 1; }
 
 # nlohmann-json is header-only: its headers and CMake package files go in as they are.
 mkdir -p "$prefix/include" "$prefix/share/cmake"
