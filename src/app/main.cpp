@@ -122,8 +122,8 @@ bool endsTheProgram(const Button& b) {
 }
 
 // Such a control means nothing where the platform cannot end the program (a browser tab).
-void hideQuitControls() {
-    for (Button* b : findAllOf<Button>())
+void hideQuitControls(Runtime& rt) {
+    for (Button* b : rt.findAllOf<Button>())
         if (endsTheProgram(*b)) b->object().setActive(false);
 }
 
@@ -330,7 +330,7 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     }
     if (opt.level) rt.preferences().setInt("LevelNumber", *opt.level);
     if (!opt.instruments.empty())
-        Assets::Scripts::MainMenu::GetterNonGame::Open(opt.instruments);  // loads free play
+        Assets::Scripts::MainMenu::GetterNonGame::Open(rt, opt.instruments);  // loads free play
     else
         rt.loadBuiltSceneNow(startScene, std::move(startObjects));
     rt.layout();
@@ -379,7 +379,7 @@ bool RunningGame::frame() {
     feedScript(rt, script_, nextScript_, scriptTime_ += dt, in);
     if (opt_.autoplay) bot_.plan(rt, in);
     if (std::exchange(backAsked_, false)) in.back = true;
-    if (in.back) rt.guarded(echoband::pressBack);
+    if (in.back) rt.guarded([&] { echoband::pressBack(rt); });
     if (opt_.stats)
         for (const RawPointer& p : in.pointer)
             if (p.kind == RawPointer::Kind::Down) stats_->pointerDown();
@@ -399,7 +399,7 @@ bool RunningGame::frame() {
     }
     stats_->frameDone();
     // Every frame: a panel that opens later may hold one too.
-    if (!platformCanQuit()) rt.guarded(hideQuitControls);
+    if (!platformCanQuit()) rt.guarded([&] { hideQuitControls(rt); });
     if (frame_ == 0) stats_->lap();
     // A screenshot is of a frame drawn now: the window's back buffer holds nothing defined after
     // a present.

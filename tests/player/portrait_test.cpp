@@ -117,7 +117,7 @@ int expectFixedRowNotesUsable(GameStage& g, const std::string& what) {
         EXPECT_LE(c.x + c.w, canvas.x + 0.5f);
         EXPECT_GE(c.y, -0.5f);
         EXPECT_LE(c.y + c.h, canvas.y + 0.5f);
-        SceneObject* hit = g.rt().input().hitTest(g.rt(), g.stage().canvasToWorld(c.centre()));
+        SceneObject* hit = g.rt().input().hitTest(g.rt().roots(), g.stage().canvasToWorld(c.centre()));
         EXPECT_TRUE(hit && pathOf(*hit).starts_with(c.path)) << (hit ? pathOf(*hit) : "nothing");
     }
     return notes;
@@ -234,7 +234,7 @@ public:
             EXPECT_LE(c->x + c->w, canvas.x + 0.5f);
             EXPECT_LE(c->y + c->h, canvas.y + 0.5f);
             EXPECT_TRUE(c->interactable);
-            SceneObject* hit = rt().input().hitTest(rt(), stage_->canvasToWorld(c->centre()));
+            SceneObject* hit = rt().input().hitTest(rt().roots(), stage_->canvasToWorld(c->centre()));
             ASSERT_NE(hit, nullptr);
             const std::string at = pathOf(*hit);
             EXPECT_TRUE(at == c->path || at.starts_with(c->path + "/")) << at;
@@ -409,7 +409,7 @@ TEST(PortraitLayout, TurningTheScreenInFreePlayKeepsTheRowOnScreen) {
         const std::string when = startWide ? "built wide, turned" : "built tall, turned";
         Screen s(startWide ? wide : tall);
         s.stage().step(2);
-        GetterNonGame::Open({0, 1});  // piano and marimba: W = 920 + 780 + 10 = 1710
+        GetterNonGame::Open(s.stage().runtime(), {0, 1});  // piano and marimba: W = 920 + 780 + 10 = 1710
         ASSERT_TRUE(s.stage().runUntil([] { return findOneOf<GetterNonGame>() == nullptr; }, 2));
         s.stage().step(2);
         SceneObject* row = findByName("ContentOut");
@@ -446,7 +446,7 @@ TEST(PortraitLayout, FreePlayCentresANarrowBandAndStacksTwoUpright) {
     {
         Screen s({1280, 720});
         s.stage().step(2);
-        GetterNonGame::Open({0, 1, 2, 3});
+        GetterNonGame::Open(s.stage().runtime(), {0, 1, 2, 3});
         ASSERT_TRUE(s.stage().runUntil([] { return findOneOf<GetterNonGame>() == nullptr; }, 2));
         s.stage().step(2);
         SceneObject* band = findByName("Wide");
@@ -461,7 +461,7 @@ TEST(PortraitLayout, FreePlayCentresANarrowBandAndStacksTwoUpright) {
     {
         Screen s({720, 1280});
         s.stage().step(2);
-        GetterNonGame::Open({0, 1});
+        GetterNonGame::Open(s.stage().runtime(), {0, 1});
         ASSERT_TRUE(s.stage().runUntil([] { return findOneOf<GetterNonGame>() == nullptr; }, 2));
         s.stage().step(3);
         SceneObject* piano = findByName("Piano");

@@ -47,9 +47,12 @@ Stage::Stage(StageOptions o) : dt_(o.frameTime) {
     ro.scenes = o.scenes;
     rt_ = std::make_unique<Runtime>(std::move(ro));
     rt_->setScreenSize(o.screen);
+    previous_ = latest_;
+    latest_ = this;
 }
 
 Stage::~Stage() {
+    latest_ = previous_;
     rt_.reset();
     if (ownsDataDir_) {
         std::error_code ec;

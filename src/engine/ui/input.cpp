@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/runtime.h"
 #include "engine/ui/ui.h"
 
 namespace platform {
@@ -47,26 +46,25 @@ SceneObject* firstHandler(SceneObject* o, unsigned kind) {
 // PointerHook its entries (PointerHook::onPointer, ui.cpp).
 void send(SceneObject* o, PointerEvent e) {
     if (!o || !o->alive()) return;
-    Runtime& rt = Runtime::current();
     std::vector<Ref<Component>> targets;
     for (auto& c : o->components())
         if (c->enabled() && c->alive() && (c->pointerEvents() & e.kind))
             targets.emplace_back(c.get());
     for (auto& t : targets)
-        if (Component* c = t.get()) rt.guarded([&] { c->onPointer(e); });
+        if (Component* c = t.get()) guarded(*o, [&] { c->onPointer(e); });
 }
 
 }  // namespace
 
-SceneObject* PointerInput::hitTest(Runtime& rt, Vec2 world) const {
+SceneObject* PointerInput::hitTest(const SceneRoots& roots, Vec2 world) const {
     SceneObject* best = nullptr;
-    for (size_t i = 0; i < rt.roots().size(); ++i) hitWalk(*rt.roots()[i], world, best);
+    for (size_t i = 0; i < roots.size(); ++i) hitWalk(*roots[i], world, best);
     return best;
 }
 
-std::vector<Ref<SceneObject>> PointerInput::hoverChain(Runtime& rt, Vec2 world) const {
+std::vector<Ref<SceneObject>> PointerInput::hoverChain(const SceneRoots& roots, Vec2 world) const {
     std::vector<Ref<SceneObject>> chain;
-    for (SceneObject* o = hitTest(rt, world); o; o = o->parent()) chain.emplace_back(o);
+    for (SceneObject* o = hitTest(roots, world); o; o = o->parent()) chain.emplace_back(o);
     return chain;
 }
 
@@ -74,9 +72,9 @@ PointerInput::Pointer* PointerInput::at(int id) {
     return id >= 0 && id < kMaxPointers ? &pointers_[id] : nullptr;
 }
 
-void PointerInput::updateHover(Runtime& rt, Pointer& p, int id, Vec2 world, bool leaveAll) {
+void PointerInput::updateHover(const SceneRoots& roots, Pointer& p, int id, Vec2 world, bool leaveAll) {
     std::vector<Ref<SceneObject>> now;
-    if (!leaveAll) now = hoverChain(rt, world);
+    if (!leaveAll) now = hoverChain(roots, world);
     auto contains = [](const std::vector<Ref<SceneObject>>& v, const Ref<SceneObject>& r) {
         return std::any_of(v.begin(), v.end(), [&](auto& x) { return x == r && x; });
     };
@@ -94,16 +92,16 @@ void PointerInput::updateHover(Runtime& rt, Pointer& p, int id, Vec2 world, bool
     p.hovered = std::move(now);
 }
 
-void PointerInput::pointerDown(Runtime& rt, Vec2 world, int id) {
+void PointerInput::pointerDown(const SceneRoots& roots, Vec2 world, int id) {
     Pointer* p = at(id);
     if (!p) return;
-    if (p->down) pointerUp(rt, p->position, id);
+    if (p->down) pointerUp(roots, p->position, id);
     p->position = p->pressPosition = world;
     p->down = true;
     p->dragging = false;
     p->order = ++presses_;
-    updateHover(rt, *p, id, world, false);
-    SceneObject* hit = hitTest(rt, world);
+    updateHover(roots, *p, id, world, false);
+    SceneObject* hit = hitTest(roots, world);
     p->pressed = firstHandler(hit, kPointerDown);
     p->clickTarget = firstHandler(hit, kPointerClick);
     p->dragTarget = firstHandler(hit, kBeginDrag | kDrag);
@@ -111,12 +109,12 @@ void PointerInput::pointerDown(Runtime& rt, Vec2 world, int id) {
     send(p->pressed.get(), e);
 }
 
-void PointerInput::pointerMove(Runtime& rt, Vec2 world, int id) {
+void PointerInput::pointerMove(const SceneRoots& roots, Vec2 world, int id) {
     Pointer* p = at(id);
     if (!p || !p->down) return;  // a touch exists only while it is down; the mouse follows suit
     Vec2 delta = world - p->position;
     p->position = world;
-    updateHover(rt, *p, id, world, false);
+    updateHover(roots, *p, id, world, false);
     if (p->dragTarget && !p->dragging) {
         Vec2 d = world - p->pressPosition;
         if (std::sqrt(d.x * d.x + d.y * d.y) >= kDragThreshold) {
@@ -127,21 +125,21 @@ void PointerInput::pointerMove(Runtime& rt, Vec2 world, int id) {
     if (p->dragging) send(p->dragTarget.get(), {kDrag, world, delta, p->pressPosition, false, id});
 }
 
-void PointerInput::pointerUp(Runtime& rt, Vec2 world, int id) {
+void PointerInput::pointerUp(const SceneRoots& roots, Vec2 world, int id) {
     Pointer* p = at(id);
     if (!p || !p->down) return;
-    if (world.x != p->position.x || world.y != p->position.y) pointerMove(rt, world, id);
+    if (world.x != p->position.x || world.y != p->position.y) pointerMove(roots, world, id);
     p->position = world;
     const Vec2 from = p->pressPosition;
     send(p->pressed.get(), {kPointerUp, world, {0, 0}, from, false, id});
     if (p->dragging) {
         send(p->dragTarget.get(), {kEndDrag, world, {0, 0}, from, false, id});
     } else if (p->clickTarget) {
-        SceneObject* hit = hitTest(rt, world);
+        SceneObject* hit = hitTest(roots, world);
         if (firstHandler(hit, kPointerClick) == p->clickTarget.get())
             send(p->clickTarget.get(), {kPointerClick, world, {0, 0}, from, false, id});
     }
-    updateHover(rt, *p, id, world, true);
+    updateHover(roots, *p, id, world, true);
     p->down = false;
     p->dragging = false;
     p->pressed = p->clickTarget = p->dragTarget = nullptr;
@@ -168,19 +166,19 @@ bool PointerInput::pointerDown(int id) const {
     return id >= 0 && id < kMaxPointers && pointers_[id].down;
 }
 
-void PointerInput::dispatch(Runtime& rt, const RawInput& raw) {
-    float h = rt.screenSize().y;
+void PointerInput::dispatch(const SceneRoots& roots, Vec2 screen, const RawInput& raw) {
+    float h = screen.y;
     for (auto& p : raw.pointer) {
         Vec2 world{p.pixel.x, h - p.pixel.y};
         switch (p.kind) {
             case RawPointer::Kind::Down:
-                pointerDown(rt, world, p.id);
+                pointerDown(roots, world, p.id);
                 break;
             case RawPointer::Kind::Move:
-                pointerMove(rt, world, p.id);
+                pointerMove(roots, world, p.id);
                 break;
             case RawPointer::Kind::Up:
-                pointerUp(rt, world, p.id);
+                pointerUp(roots, world, p.id);
                 break;
         }
     }
@@ -192,7 +190,7 @@ void PointerInput::dispatch(Runtime& rt, const RawInput& raw) {
         mouse_ = {raw.hover->x, h - raw.hover->y};
     }
     hoverTarget_ =
-        mouseHere_ && !touching() ? firstHandler(hitTest(rt, mouse_), kPointerClick) : nullptr;
+        mouseHere_ && !touching() ? firstHandler(hitTest(roots, mouse_), kPointerClick) : nullptr;
 }
 
 void PointerInput::reset() {
@@ -213,14 +211,6 @@ void PointerInput::sendPointerDown(SceneObject& obj) {
 void PointerInput::sendSubmit(SceneObject& obj) {
     Vec2 at = obj.worldPosition().xy();
     send(&obj, {kSubmit, at, {0, 0}, at, true});
-}
-
-Vec2 touchPosition() {
-    return Runtime::current().input().touchPosition();
-}
-
-Vec2 touchPosition(int pointer) {
-    return Runtime::current().input().pointerPosition(pointer);
 }
 
 }  // namespace platform

@@ -32,7 +32,7 @@ void Canvas::fit(Vec2 px) {
 // ---- Text
 
 Vec2 Text::preferredSize() const {
-    Runtime* rt = Runtime::currentOrNull();
+    Runtime* rt = object().runtimeOrNull();
     if (!rt || text.empty()) return {0, fontSize * 1.2f};
     return rt->textMeasurer().measure(text, fontSize, bold);
 }
@@ -59,7 +59,7 @@ float Text::pixelSize() const {
 }
 
 const std::string& Text::shownText() const {
-    Runtime* rt = Runtime::currentOrNull();
+    Runtime* rt = object().runtimeOrNull();
     if (!wrap || !rt || text.empty()) return text;
     const float width = object().size().x;
     auto key = std::make_tuple(text, width, fontSize, bold);
@@ -171,7 +171,7 @@ void Button::onCreate() {
 }
 
 void Button::onFrame() {
-    hovering_ = isInteractable() && Runtime::current().input().hovered() == &object();
+    hovering_ = isInteractable() && runtime().input().hovered() == &object();
     Graphic* g = target();
     if (!g) return;
     if (flash_ > 0) flash_ = std::max(0.f, flash_ - frameTime());
@@ -263,7 +263,7 @@ void PointerHook::onPointer(const PointerEvent& ev) {
 // ---- AudioPlayer
 
 void AudioPlayer::play() {
-    Runtime& rt = Runtime::current();
+    Runtime& rt = runtime();
     if (voice_ < 0) voice_ = rt.audio().newVoice();
     if (clip)
         rt.audio().play(voice_, clip, pitch);
@@ -272,19 +272,19 @@ void AudioPlayer::play() {
 }
 
 void AudioPlayer::playOverlay(const ClipPtr& c) {
-    if (c) Runtime::current().audio().playOverlay(c, pitch);
+    if (c) runtime().audio().playOverlay(c, pitch);
 }
 
 void AudioPlayer::stop() {
-    if (voice_ >= 0) Runtime::current().audio().stop(voice_);
+    if (voice_ >= 0) runtime().audio().stop(voice_);
 }
 
 bool AudioPlayer::isPlaying() const {
-    return voice_ >= 0 && Runtime::current().audio().isPlaying(voice_);
+    return voice_ >= 0 && runtime().audio().isPlaying(voice_);
 }
 
 void AudioPlayer::onDestroy() {
-    if (voice_ >= 0) Runtime::current().audio().releaseVoice(voice_);
+    if (voice_ >= 0) runtime().audio().releaseVoice(voice_);
     voice_ = -1;
 }
 
