@@ -88,7 +88,7 @@ struct Fixture {
         stage = std::make_unique<Stage>(o);
         Runtime& rt = stage->runtime();
         rt.setTextMeasurer(&window->renderer());
-        preferences().setInt("LevelNumber", 200);
+        rt.preferences().setInt("LevelNumber", 200);
         rt.createObject("Store").addComponent<Assets::Scripts::Utils::GlobalSaveLoad>();
         stage->loadScene(1);
         stage->runFor(2.5f);  // the demonstration: strip, signal and lamps all on screen

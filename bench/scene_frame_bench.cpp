@@ -36,7 +36,7 @@ struct Game {
         StageOptions o;
         o.scenes = echoband::gameScenes();
         stage = std::make_unique<Stage>(o);
-        preferences().setInt("LevelNumber", level);
+        stage->runtime().preferences().setInt("LevelNumber", level);
         stage->runtime()
             .createObject("Store")
             .addComponent<Assets::Scripts::Utils::GlobalSaveLoad>();
@@ -62,7 +62,7 @@ void FreePlayFourInstruments(benchmark::State& state) {
     Game g(1);
     g.stage->loadScene(0);
     // Opened as the picker opens it: a loader carries the ids across the scene change.
-    Assets::Scripts::MainMenu::GetterNonGame::Open({0, 1, 2, 3});
+    Assets::Scripts::MainMenu::GetterNonGame::Open(g.stage->runtime(), {0, 1, 2, 3});
     g.stage->runFor(1);
     for (auto _ : state) g.frame();
     state.counters["budget_120Hz_us"] = 8333;
@@ -72,16 +72,16 @@ BENCHMARK(FreePlayFourInstruments)->Apply(fixedIterations);
 // The level's two phases are measured apart: each restarts the level (outside the timing) when
 // the phase it measures is over, so no iteration measures a finished level.
 // The demonstration spins the signal; the player's turn drains the time allowance.
-bool demonstrating() {
-    Signal* signal = findOneOf<Signal>();
+bool demonstrating(Runtime& rt) {
+    Signal* signal = rt.findOneOf<Signal>();
     return signal && signal->_signaling;
 }
-bool playersTurn() {
-    TimeRank* rank = findOneOf<TimeRank>();
+bool playersTurn(Runtime& rt) {
+    TimeRank* rank = rt.findOneOf<TimeRank>();
     return rank && rank->runningDrains() > 0;
 }
-bool inPhase(bool demonstration) {
-    return demonstration ? demonstrating() : playersTurn();
+bool inPhase(Runtime& rt, bool demonstration) {
+    return demonstration ? demonstrating(rt) : playersTurn(rt);
 }
 
 void LevelFrame(benchmark::State& state, int level, bool demonstration) {
@@ -91,11 +91,11 @@ void LevelFrame(benchmark::State& state, int level, bool demonstration) {
         // Into the phase: the demonstration starts 1.2 s in; the player's turn after it.
         g.stage->runFor(1.5f);
         if (!demonstration)
-            while (!playersTurn()) g.stage->runFor(kFrame);
+            while (!playersTurn(g.stage->runtime())) g.stage->runFor(kFrame);
     };
     restart();
     for (auto _ : state) {
-        if (!inPhase(demonstration)) {
+        if (!inPhase(g.stage->runtime(), demonstration)) {
             state.PauseTiming();
             restart();
             state.ResumeTiming();

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class Runtime;
+}
+
 namespace ads {
 
 enum class AdKind { Banner, Interstitial, RewardedVideo, NativeBanner };
@@ -35,6 +39,9 @@ public:
 
     // Every later event of that kind goes to every handler registered for it, in order.
     virtual void addEventHandler(AdKind kind, AdEventHandler handler);
+    // The game whose scene the network draws in, told by the controller at set-up: a stand-in
+    // draws its ads as objects of that scene.
+    virtual void attach(platform::Runtime& rt) { (void)rt; }
     virtual void initialize(const std::string& bannerId, const std::string& interstitialId) = 0;
     virtual void setTesting(bool on) = 0;
     virtual void setGender(AdGender gender) = 0;

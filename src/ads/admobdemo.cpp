@@ -13,13 +13,14 @@ void admobdemo::onStart() {
     if (Live && !isLive()) return;  // a later copy: the live controller serves this scene
     if (!Testing) debug("Not Testing");
     if (AdsBanner.empty() || AdsInter.empty()) debug("No Ids");
-    Runtime::current().keepAlive(object());
+    runtime().keepAlive(object());
     Live = this;
     initAdmob();
 }
 
 void admobdemo::initAdmob() {
     ad = &ads::AdNetwork::instance();
+    ad->attach(runtime());
     // Handlers hold the controller as a checked handle, so a network that outlives it (a test's
     // run, an app shutting down) never calls into a destroyed one.
     Ref<admobdemo> self(this);

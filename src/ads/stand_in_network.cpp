@@ -28,7 +28,7 @@ constexpr Color kInk{0.97f, 0.97f, 1, 1};
 constexpr Color kDarkInk{0.10f, 0.10f, 0.16f, 1};
 
 SceneObject& childObject(SceneObject& parent, const std::string& name) {
-    SceneObject& o = Runtime::current().createObject(name);
+    SceneObject& o = parent.runtime().createObject(name);
     o.setParent(&parent, false);
     return o;
 }
@@ -57,12 +57,17 @@ StandInAdNetwork::StandInAdNetwork(StandInSettings settings) : settings_(setting
 
 StandInAdNetwork::~StandInAdNetwork() {
     if (StandInAdView* v = view_.get()) v->network = nullptr;
-    if (SceneObject* o = overlay_.get()) Runtime::current().destroyNow(*o);
+    if (SceneObject* o = overlay_.get()) o->runtime().destroyNow(*o);
+}
+
+Runtime& StandInAdNetwork::runtime() const {
+    if (!runtime_) throw platform::MissingPart("the stand-in ad network serves no game yet");
+    return *runtime_;
 }
 
 SceneObject& StandInAdNetwork::overlay() {
     if (SceneObject* o = overlay_.get()) return *o;
-    Runtime& rt = Runtime::current();
+    Runtime& rt = runtime();
     SceneObject& o = rt.createObject("StandInAds");
     rt.keepAlive(o);
     StandInAdView& v = o.addComponent<StandInAdView>();
@@ -101,7 +106,7 @@ void StandInAdNetwork::showBanner(AdSize size, AdPosition position, int marginY,
     }
     requested_.push_back(b);
     pending_.push_back(
-        {Runtime::current().time() + settings_.loadDelay, AdKind::Banner, instanceName});
+        {runtime().time() + settings_.loadDelay, AdKind::Banner, instanceName});
 }
 
 void StandInAdNetwork::removeBanner(const std::string& instanceName) {
@@ -109,16 +114,16 @@ void StandInAdNetwork::removeBanner(const std::string& instanceName) {
                                     [&](const Banner& r) { return r.name == instanceName; }),
                      requested_.end());
     if (SceneObject* o = overlay_.get())
-        if (SceneObject* b = o->findChild(instanceName)) Runtime::current().destroyNow(*b);
+        if (SceneObject* b = o->findChild(instanceName)) runtime().destroyNow(*b);
 }
 
 void StandInAdNetwork::loadInterstitial() {
     overlay();
-    pending_.push_back({Runtime::current().time() + settings_.loadDelay, AdKind::Interstitial, {}});
+    pending_.push_back({runtime().time() + settings_.loadDelay, AdKind::Interstitial, {}});
 }
 
 void StandInAdNetwork::tick() {
-    const double now = Runtime::current().time();
+    const double now = runtime().time();
     std::vector<Pending> due;
     auto split = std::stable_partition(pending_.begin(), pending_.end(),
                                        [&](const Pending& p) { return p.due > now + 1e-9; });
@@ -155,7 +160,7 @@ void StandInAdNetwork::tick() {
 
 void StandInAdNetwork::drawBanner(const Banner& b) {
     SceneObject& root = overlay();
-    if (SceneObject* old = root.findChild(b.name)) Runtime::current().destroyNow(*old);
+    if (SceneObject* old = root.findChild(b.name)) runtime().destroyNow(*old);
     SceneObject& o = childObject(root, b.name);
     auto& t = o.transform();
     const bool bottom = b.position == AdPosition::BottomCenter;
@@ -210,7 +215,7 @@ void StandInAdNetwork::closeInterstitial() {
     if (!showing_) return;
     showing_ = false;
     if (SceneObject* o = overlay_.get())
-        if (SceneObject* i = o->findChild("Interstitial")) Runtime::current().destroy(*i);
+        if (SceneObject* i = o->findChild("Interstitial")) runtime().destroy(*i);
     report(AdKind::Interstitial, AdEvent::Closed, "stand-in interstitial closed");
 }
 
@@ -225,7 +230,7 @@ void StandInAdView::onFrame() {
 }
 
 void StandInAdView::afterFrame() {
-    Runtime& rt = Runtime::current();
+    Runtime& rt = runtime();
     SceneObject& self = object();
     // Drawn over the scene like a network's own view: the same canvas, the last root.
     for (auto& r : rt.roots())

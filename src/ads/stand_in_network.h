@@ -25,6 +25,7 @@ public:
     explicit StandInAdNetwork(StandInSettings settings = {});
     ~StandInAdNetwork() override;
 
+    void attach(platform::Runtime& rt) override { runtime_ = &rt; }
     void initialize(const std::string& bannerId, const std::string& interstitialId) override;
     void setTesting(bool on) override { testing_ = on; }
     void setGender(AdGender) override {}
@@ -61,10 +62,13 @@ private:
         AdPosition position;
         int marginY;
     };
+    // The game attached; throws MissingPart before one is.
+    platform::Runtime& runtime() const;
     void drawBanner(const Banner& b);
     std::string unit(AdKind kind) const;
 
     StandInSettings settings_;
+    platform::Runtime* runtime_ = nullptr;
     bool testing_ = false;
     std::string bannerId_, interstitialId_;
     std::vector<Pending> pending_;

@@ -27,15 +27,15 @@ Vec2 centreInCanvas(Runtime& rt, const SceneObject& o) {
     return worldToCanvas(rt, o.localToWorld({r.x + r.w / 2, r.y + r.h / 2}));
 }
 
-Button* activeButtonNamed(const std::string& name) {
-    for (Button* b : findAllOf<Button>())
+Button* activeButtonNamed(Runtime& rt, const std::string& name) {
+    for (Button* b : rt.findAllOf<Button>())
         if (b->object().name() == name) return b;
     return nullptr;
 }
 
 // The close control of a shown stand-in interstitial, which holds every touch until tapped.
-SceneObject* shownAdClose() {
-    for (Button* b : findAllOf<Button>()) {
+SceneObject* shownAdClose(Runtime& rt) {
+    for (Button* b : rt.findAllOf<Button>()) {
         SceneObject& o = b->object();
         if (o.path() == "StandInAds/Interstitial/Close" && b->isInteractable()) return &o;
     }
@@ -59,14 +59,14 @@ void Autoplay::plan(Runtime& rt, RawInput& input) {
             char line[96];
             // The scene's first frame is the next one.
             std::snprintf(line, sizeof line, "autoplay: level %d starts at %.3f s",
-                          PlayVerse::StoredLevel(), now_ + 1.0 / 60);
+                          PlayVerse::StoredLevel(rt.preferences()), now_ + 1.0 / 60);
             log(line);
         }
         queue_.clear();
         busyUntil_ = now_ + 0.5;
         wonLogged_ = false;
     }
-    if (SceneObject* close = shownAdClose()) {
+    if (SceneObject* close = shownAdClose(rt)) {
         // Nothing under the ad can be reached: look at it a moment, then close it (again after a
         // while, should a tap be lost to a scene load).
         if (idle(rt)) {
@@ -80,7 +80,7 @@ void Autoplay::plan(Runtime& rt, RawInput& input) {
         }
     } else if (idle(rt)) {
         if (scene_ == 0) {
-            if (Button* play = activeButtonNamed("PlayButton"))
+            if (Button* play = activeButtonNamed(rt, "PlayButton"))
                 tap(now_ + 0.3, centreInCanvas(rt, play->object()));
             busyUntil_ = now_ + 2;
         } else if (scene_ == 1) {
@@ -97,9 +97,9 @@ void Autoplay::plan(Runtime& rt, RawInput& input) {
 }
 
 void Autoplay::planLevel(Runtime& rt) {
-    PlayVerse* verse = findOneOf<PlayVerse>();
-    TimeRank* timeRank = findOneOf<TimeRank>();
-    InstrumentSnap* strip = findOneOf<InstrumentSnap>();
+    PlayVerse* verse = rt.findOneOf<PlayVerse>();
+    TimeRank* timeRank = rt.findOneOf<TimeRank>();
+    InstrumentSnap* strip = rt.findOneOf<InstrumentSnap>();
     if (!verse || !timeRank || !strip) return;
     SceneObject* end = verse->End.get();
     if (end && end->activeSelf()) {
@@ -108,7 +108,7 @@ void Autoplay::planLevel(Runtime& rt) {
             char line[160];
             std::snprintf(line, sizeof line,
                           "autoplay: won level %d rank %d time left %.2f s of %.0f s",
-                          PlayVerse::StoredLevel(), verse->_rank, std::max(0.f, timeRank->Ta),
+                          PlayVerse::StoredLevel(rt.preferences()), verse->_rank, std::max(0.f, timeRank->Ta),
                           timeRank->TimeAllowed);
             log(line);
             busyUntil_ = now_ + 2.5;  // let the win sound and the panel play
@@ -151,7 +151,7 @@ void Autoplay::planLevel(Runtime& rt) {
         }
         std::string phrase;
         for (int note : *pad.Presses) phrase += " " + std::to_string(note);
-        log("autoplay: level " + std::to_string(PlayVerse::StoredLevel()) + " pad " +
+        log("autoplay: level " + std::to_string(PlayVerse::StoredLevel(rt.preferences())) + " pad " +
             std::to_string(i) + " phrase" + phrase);
         for (int note : *pad.Presses) {
             tap(t, centreInCanvas(rt, pad.Buttons.at(static_cast<size_t>(note))->object()));

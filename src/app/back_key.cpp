@@ -8,11 +8,11 @@ namespace echoband {
 
 using namespace platform;
 
-void pressBack() {
+void pressBack(Runtime& rt) {
     if (ads::AdNetwork::offerBackKey()) return;
     // In a level the key opens (or closes) the pause panel instead of leaving at once.
-    if (auto* panel = findOneOf<PausePanel>(); panel && panel->handleBack()) return;
-    for (Button* b : findAllOf<Button>())
+    if (auto* panel = rt.findOneOf<PausePanel>(); panel && panel->handleBack()) return;
+    for (Button* b : rt.findAllOf<Button>())
         if (b->object().name() == "Back" && b->isInteractable()) {
             b->press();
             return;

@@ -29,11 +29,11 @@ Vec2 centreInCanvas(Runtime& rt, const SceneObject& o) {
 // notes, "won" once the end panel is up.
 Json levelState(Runtime& rt) {
     Json out;
-    PlayVerse* verse = findOneOf<PlayVerse>();
-    TimeRank* timeRank = findOneOf<TimeRank>();
-    InstrumentSnap* strip = findOneOf<InstrumentSnap>();
+    PlayVerse* verse = rt.findOneOf<PlayVerse>();
+    TimeRank* timeRank = rt.findOneOf<TimeRank>();
+    InstrumentSnap* strip = rt.findOneOf<InstrumentSnap>();
     if (!verse || !timeRank || !strip) return out;
-    out["level"] = PlayVerse::StoredLevel();
+    out["level"] = PlayVerse::StoredLevel(rt.preferences());
     SceneObject* end = verse->End.get();
     bool won = end && end->activeSelf();
     bool inputOpen = timeRank->runningDrains() > 0 && !strip->_focusing;

@@ -123,8 +123,8 @@ bool endsTheProgram(const Button& b) {
 }
 
 // Such a control means nothing where the platform cannot end the program (a browser tab).
-void hideQuitControls() {
-    for (Button* b : findAllOf<Button>())
+void hideQuitControls(Runtime& rt) {
+    for (Button* b : rt.findAllOf<Button>())
         if (endsTheProgram(*b)) b->object().setActive(false);
 }
 
@@ -352,7 +352,7 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     }
     if (opt.level) rt.preferences().setInt("LevelNumber", *opt.level);
     if (!opt.instruments.empty())
-        Assets::Scripts::MainMenu::GetterNonGame::Open(opt.instruments);  // loads free play
+        Assets::Scripts::MainMenu::GetterNonGame::Open(rt, opt.instruments);  // loads free play
     else
         rt.loadBuiltSceneNow(startScene, std::move(startObjects));
     rt.layout();
@@ -387,7 +387,7 @@ void RunningGame::arrived(bool down, Vec2 pixel, double age) {
         return;
     }
     if (opt_.stats) stats_->pointerDown(at);
-    rt.input().arrive(rt, pixel);
+    rt.input().arrive(rt.roots(), rt.screenSize(), pixel);
     if (opt_.stats) stats_->frameDone(/*countFrame=*/false);
     ++aheadDowns_;
 }
@@ -434,7 +434,7 @@ bool RunningGame::frame() {
     feedScript(rt, script_, nextScript_, scriptTime_ += dt, in);
     if (opt_.autoplay) bot_.plan(rt, in);
     if (std::exchange(backAsked_, false)) in.back = true;
-    if (in.back) rt.guarded(echoband::pressBack);
+    if (in.back) rt.guarded([&] { echoband::pressBack(rt); });
     // Each press is timed from its event's own stamp (the window's come first, in order); one
     // that sounded ahead has been timed already.
     if (opt_.stats) {
@@ -464,7 +464,7 @@ bool RunningGame::frame() {
     stats_->frameDone();
     listen();
     // Every frame: a panel that opens later may hold one too.
-    if (!platformCanQuit()) rt.guarded(hideQuitControls);
+    if (!platformCanQuit()) rt.guarded([&] { hideQuitControls(rt); });
     if (frame_ == 0) stats_->lap();
     // A screenshot is of a frame drawn now: the window's back buffer holds nothing defined after
     // a present.

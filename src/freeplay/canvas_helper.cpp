@@ -6,7 +6,7 @@ using namespace platform;
 
 void CanvasHelper::onCreate() {
     _myTransform = &object();
-    SceneObject& popup = Runtime::current().instantiate(*Helper, _myTransform, false);
+    SceneObject& popup = runtime().instantiate(*Helper, _myTransform, false);
     Helper = &popup;
     _texter = &popup.childAt(0)->childAt(1)->component<Text>();
     popup.setActive(false);

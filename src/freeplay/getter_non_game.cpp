@@ -8,12 +8,12 @@ using namespace platform;
 using InGameMechanics::NonGameLevelBuilder;
 
 void GetterNonGame::Init() {
-    Runtime::current().keepAlive(object());
+    runtime().keepAlive(object());
     startSequence(BuildNonGame());
 }
 
-GetterNonGame& GetterNonGame::Open(const std::vector<int>& ids) {
-    SceneObject& holder = Runtime::current().createObject("Non Game");
+GetterNonGame& GetterNonGame::Open(Runtime& rt, const std::vector<int>& ids) {
+    SceneObject& holder = rt.createObject("Non Game");
     GetterNonGame& loader = holder.addComponent<GetterNonGame>();
     loader.Instruments = ids;
     loader.Init();
@@ -21,7 +21,7 @@ GetterNonGame& GetterNonGame::Open(const std::vector<int>& ids) {
 }
 
 Sequence GetterNonGame::BuildNonGame() {
-    std::shared_ptr<AsyncLoad> load = Runtime::current().loadSceneAsync("NoGame");
+    std::shared_ptr<AsyncLoad> load = runtime().loadSceneAsync("NoGame");
     // Checked before each wait, so the build runs in the frame after the check that saw it done.
     // The sequence dies with the loader, so `this` is valid whenever it resumes.
     for (;;) {
@@ -31,7 +31,7 @@ Sequence GetterNonGame::BuildNonGame() {
     }
     // Gone at the end of this frame whatever the build finds, so a failed build leaves no loader
     // behind to block the next one.
-    Runtime::current().destroy(object());
+    runtime().destroy(object());
     NonGameLevelBuilder& builder = requireOneOf<NonGameLevelBuilder>();
     builder.InstrumentsWanted = Instruments;
     builder.Initialize();

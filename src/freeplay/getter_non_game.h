@@ -15,8 +15,8 @@ public:
     // Keeps the loader alive across the scene load and starts loading.
     void Init();
 
-    // What the picker does to open free play: a new object "Non Game" with a loader for ids.
-    static GetterNonGame& Open(const std::vector<int>& ids);
+    // What the picker does to open free play: a new object "Non Game" of rt with a loader for ids.
+    static GetterNonGame& Open(platform::Runtime& rt, const std::vector<int>& ids);
 
 private:
     platform::Sequence BuildNonGame();

@@ -116,7 +116,7 @@ Sequence InstrumentsGetter::AddCurrentInstrument() {
     _cntr = slot;
 
     SceneObject& shownTemplate = ShownTemplate();
-    SceneObject& made = Runtime::current().instantiate(shownTemplate, shownTemplate.parent(), true);
+    SceneObject& made = runtime().instantiate(shownTemplate, shownTemplate.parent(), true);
     Ref<SceneObject> copy = &made;
     Ref<SceneObject> block = row.childAt(slot);
     if (block->childCount() > 0) startSequence(DestroyChild(slot));
@@ -164,7 +164,7 @@ Sequence InstrumentsGetter::DestroyChild(int id) {
         if (!c) co_return;
         if (timer >= 1) {
             std::erase(_leaving, leaving);
-            Runtime::current().destroy(*c);
+            runtime().destroy(*c);
             co_return;
         }
         timer += frameTime();
@@ -194,7 +194,7 @@ void InstrumentsGetter::SetCounter() {
     }
     SceneObject& row = *_counter;
     for (long long k = 0; k <= slots; ++k) {
-        SceneObject& block = Runtime::current().createObject("Image");
+        SceneObject& block = runtime().createObject("Image");
         block.addComponent<Image>().sprite = Block;
         block.setSize(kBlockSize);
         block.setParent(&row, false);
@@ -261,7 +261,7 @@ void InstrumentsGetter::SetLastImage(SceneObject& block, long long i) {
     SceneObject& lock = *_lock;
     block.component<Image>().color = kNextSlotTint;
 
-    SceneObject& label = Runtime::current().createObject("Text");
+    SceneObject& label = runtime().createObject("Text");
     label.setParent(&block, false);
     Text& text = label.addComponent<Text>();
     text.text = " " + std::to_string(i * SlotMultiplier - LedTotal());
@@ -275,7 +275,7 @@ void InstrumentsGetter::SetLastImage(SceneObject& block, long long i) {
     label.setAnchoredPosition({0, 0});
     label.setSize(text.preferredSize());
 
-    SceneObject& led = Runtime::current().createObject("Led");
+    SceneObject& led = runtime().createObject("Led");
     led.setParent(&block, false);
     Image& icon = led.addComponent<Image>();
     icon.sprite = lock.childAt(1)->component<Image>().sprite;
@@ -308,7 +308,7 @@ void InstrumentsGetter::EndFlights() {
     }
     _arriving.clear();
     for (const Ref<SceneObject>& leaving : _leaving)
-        if (SceneObject* c = leaving.get()) Runtime::current().destroy(*c);
+        if (SceneObject* c = leaving.get()) runtime().destroy(*c);
     _leaving.clear();
 }
 
@@ -340,7 +340,7 @@ void InstrumentsGetter::OpenNonGame() {
     }
     std::erase_if(Instruments, [](int id) { return id < 0; });
     _handedOver = true;
-    GetterNonGame::Open(Instruments);
+    GetterNonGame::Open(runtime(), Instruments);
 }
 
 }  // namespace Assets::Scripts::MainMenu

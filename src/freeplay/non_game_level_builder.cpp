@@ -64,7 +64,7 @@ void NonGameLevelBuilder::Initialize() {
             continue;
         }
         const int j = static_cast<int>(_instruments.size());
-        SceneObject& copy = Runtime::current().instantiate(*Prefabs[id]);
+        SceneObject& copy = runtime().instantiate(*Prefabs[id]);
         _instruments.emplace_back(&copy);
         W += static_cast<long long>(copy.size().x) + 10LL * j;
     }
@@ -111,7 +111,7 @@ void NonGameLevelBuilder::afterFrame() {
 }
 
 void NonGameLevelBuilder::MainMenu() {
-    Runtime::current().loadScene(0);
+    runtime().loadScene(0);
 }
 
 }  // namespace Assets::Scripts::InGameMechanics

@@ -19,7 +19,7 @@ int LevelBuilder::TemplateIndex(int L, int k, int C) {
 
 void LevelBuilder::onCreate() {
     const int stored = preferences().getInt("LevelNumber", 1);
-    const int L = PlayVerse::StoredLevel();
+    const int L = PlayVerse::StoredLevel(preferences());
     if (stored > L)
         log("level " + std::to_string(stored) + " is beyond the largest level; playing level " +
             std::to_string(L));
@@ -45,7 +45,7 @@ void LevelBuilder::onCreate() {
     float W = 0;
     for (int k = 0;; ++k) {
         const int i = TemplateIndex(L, k, C);
-        SceneObject& copy = Runtime::current().instantiate(*Prefabs[i]);
+        SceneObject& copy = runtime().instantiate(*Prefabs[i]);
         copy.setParent(_contenter.get(), true);
         copy.setLocalPosition({0, 0, 0});
         copy.setLocalScale({1, 1, 1});
@@ -61,22 +61,22 @@ void LevelBuilder::onCreate() {
 
 void LevelBuilder::LoadLevel(int level) {
     preferences().setInt("LevelNumber", level);
-    Runtime::current().loadScene(1);
+    runtime().loadScene(1);
 }
 
 void LevelBuilder::NextLevel() {
     preferences().setInt("LevelNumber", LevelNumber + 1);
-    Runtime::current().loadScene(1);
+    runtime().loadScene(1);
 }
 
 void LevelBuilder::RetryLevel() {
     preferences().setInt("LevelNumber", LevelNumber);
-    Runtime::current().loadScene(1);
+    runtime().loadScene(1);
 }
 
 void LevelBuilder::MainMenu() {
     preferences().setInt("LevelNumber", LevelNumber + 1);
-    Runtime::current().loadScene(0);
+    runtime().loadScene(0);
 }
 
 }  // namespace Assets::Scripts::InGameMechanics

@@ -21,7 +21,7 @@ Sequence Indicator::Init() {
     Ref<SceneObject> row = _myTransform;
     for (int i = 0; i < _insts; ++i) {
         if (!Dont) throw MissingPart(object().path() + ": the lamp row has no lamp template");
-        Ref<SceneObject> lamp = &Runtime::current().instantiate(*Dont, &*row, false);
+        Ref<SceneObject> lamp = &runtime().instantiate(*Dont, &*row, false);
         lamp->moveFirst();
         if (SceneObject* bg = _myBg.get()) bg->moveFirst();
         Ref<Image> image = &lamp->component<Image>();

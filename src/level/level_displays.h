@@ -78,7 +78,7 @@ public:
 
     void Init();
     // How many drains are running now.
-    int runningDrains() const { return platform::Runtime::current().runningSequences(*this); }
+    int runningDrains() const { return runtime().runningSequences(*this); }
 
     static void describe(auto& d) {
         d.name("TimeRank");

@@ -15,8 +15,8 @@ using Utils::InstrumentSnap;
 using Utils::Signal;
 using Utils::TimeRank;
 
-int PlayVerse::StoredLevel() {
-    return std::clamp(preferences().getInt("LevelNumber", 1), 1, MaxLevel);
+int PlayVerse::StoredLevel(Preferences& prefs) {
+    return std::clamp(prefs.getInt("LevelNumber", 1), 1, MaxLevel);
 }
 
 float PlayVerse::TimeDelta(int L) {
@@ -46,7 +46,7 @@ Sequence PlayVerse::Opening() {
     for (PlayNote* pad : findAllOf<PlayNote>()) Instruments.emplace_back(pad);
     const int N = static_cast<int>(Instruments.size());
     _indicator = &requireOneOf<Utils::Indicator>();
-    const int L = StoredLevel();
+    const int L = StoredLevel(preferences());
     _timeDelta = TimeDelta(L);
     const int m = NotesPerInstrument(L, std::max(1, N));
     _indicator->Initialize(N);
@@ -56,7 +56,7 @@ Sequence PlayVerse::Opening() {
         auto notes = std::make_shared<std::vector<int>>(static_cast<size_t>(m));
         const int buttons = static_cast<int>(pad.Buttons.size());
         // The rightmost button is never drawn.
-        for (int& n : *notes) n = platform::random().range(0, buttons - 1);
+        for (int& n : *notes) n = random().range(0, buttons - 1);
         InstrumentNotes.push_back(notes);
         pad.Presses = notes;
     }
@@ -100,7 +100,7 @@ Sequence PlayVerse::PlayInstruments() {
             if (!_playing) break;
         }
     }
-    auto firstNamed = [](const char* name) -> Button& {
+    auto firstNamed = [this](const char* name) -> Button& {
         for (Button* b : findAllOf<Button>())
             if (b->object().name() == name) return *b;
         throw MissingPart(std::string("no active button named \"") + name + "\"");
@@ -138,7 +138,7 @@ Sequence PlayVerse::Win() {
     audio->playOverlay(Won);
     audio->play();
 
-    const int L = StoredLevel();
+    const int L = StoredLevel(preferences());
     Utils::IntList& stars = _playerProgress.LevelsStars;
     if (stars.Count() > L - 1) {
         if (stars[L - 1] < _rank) stars.Set(L - 1, _rank);

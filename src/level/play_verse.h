@@ -33,8 +33,8 @@ public:
     // The largest level the game plays: its demonstration still ends within two minutes. A larger
     // stored number plays this level.
     static constexpr int MaxLevel = 999;
-    // The level number as the level plays it: the stored one, from 1 to MaxLevel.
-    static int StoredLevel();
+    // The level number as the level plays it: the one stored in prefs, from 1 to MaxLevel.
+    static int StoredLevel(platform::Preferences& prefs);
     // Notes per instrument for level L and N instruments, and the demonstration's note interval.
     static int NotesPerInstrument(int L, int N);
     static float TimeDelta(int L);

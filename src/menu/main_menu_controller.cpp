@@ -129,7 +129,7 @@ void MainMenuController::PreviousPage() {
 
 void MainMenuController::LoadLevel(int i) {
     preferences().setInt("LevelNumber", i);
-    Runtime::current().loadScene(1);
+    runtime().loadScene(1);
 }
 
 int MainMenuController::NextLevel(const Utils::IntList& stars) {
@@ -146,7 +146,7 @@ void MainMenuController::PlayNext() {
 }
 
 void MainMenuController::QuitGame() {
-    Runtime::current().quit();
+    runtime().quit();
 }
 
 }  // namespace Assets::Scripts::MainMenu

@@ -44,7 +44,7 @@ void MenuDialogs::Cancel() {
 }
 
 void MenuDialogs::ConfirmQuit() {
-    Runtime::current().quit();
+    runtime().quit();
 }
 
 void MenuDialogs::ConfirmReset() {

@@ -28,7 +28,7 @@ void RankTitle::onFrame() {
 }
 
 void FirstHint::onStart() {
-    if (PlayVerse::StoredLevel() != 1 || preferences().getInt(kDoneKey, 0) != 0) {
+    if (PlayVerse::StoredLevel(preferences()) != 1 || preferences().getInt(kDoneKey, 0) != 0) {
         object().setActive(false);
         return;
     }

@@ -15,7 +15,7 @@ void PortraitRect::onFrame() {
 }
 
 void PortraitRect::apply() {
-    const bool portrait = portraitScreen();
+    const bool portrait = portraitScreen(runtime());
     if (portrait == _portrait) return;
     _portrait = portrait;
     platform::Transform& t = object().transform();

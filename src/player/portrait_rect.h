@@ -6,9 +6,9 @@
 
 namespace echoband {
 
-// True on a screen taller than wide, where the scenes take their portrait layouts.
-inline bool portraitScreen() {
-    const platform::Vec2 screen = platform::screenSize();
+// True on a screen taller than wide (rt's), where the scenes take their portrait layouts.
+inline bool portraitScreen(platform::Runtime& rt) {
+    const platform::Vec2 screen = rt.screenSize();
     return screen.y > screen.x;
 }
 

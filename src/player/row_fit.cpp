@@ -22,7 +22,7 @@ void RowFit::onCreate() {
 // Checked every frame: the row's children arrive after creation, and the screen can turn.
 void RowFit::onFrame() {
     auto& group = object().component<platform::LayoutGroup>();
-    const bool portrait = portraitScreen();
+    const bool portrait = portraitScreen(runtime());
     group.vertical = StackInPortrait && portrait ? true : _vertical;
     platform::Vec3& scale = object().transform().scale;
     if (PortraitOnly) {

@@ -12,7 +12,7 @@ using platform::Runtime;
 platform::Ref<GlobalSaveLoad> GlobalSaveLoad::SaveLoad;
 
 void GlobalSaveLoad::onCreate() {
-    Runtime& rt = Runtime::current();
+    Runtime& rt = runtime();
     rt.keepAlive(object());
     if (SaveLoad && SaveLoad.get() != this) {
         rt.destroy(object());
@@ -22,7 +22,7 @@ void GlobalSaveLoad::onCreate() {
 }
 
 std::string GlobalSaveLoad::SavePath() const {
-    return Runtime::current().dataDir() + "/sav.sav";
+    return runtime().dataDir() + "/sav.sav";
 }
 
 PlayerProgress GlobalSaveLoad::LoadPlayerProgress() {
@@ -82,7 +82,7 @@ void GlobalSaveLoad::DestroySave() {
         if (!writeSaveFile(SavePath(), resetProgress(), &error))
             log("progress: cannot save: " + error);
     }
-    Runtime::current().loadScene(0);
+    runtime().loadScene(0);
 }
 
 void registerProgressComponents() {

@@ -13,7 +13,7 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/posix/file_calls.h"
+#include "engine/storage/file_calls.h"
 #include "engine/storage/files.h"
 #include "engine/core/log.h"
 #include "progress/save_codec.h"

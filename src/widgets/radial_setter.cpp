@@ -12,7 +12,7 @@ void RadialSetter::onStart() {
     const size_t type = static_cast<size_t>(RadialType);
     if (type >= Radials.size() || !Radials[type])
         throw MissingPart(object().path() + ": no radial template " + std::to_string(type));
-    SceneObject& radial = Runtime::current().instantiate(*Radials[type], &object(), false);
+    SceneObject& radial = runtime().instantiate(*Radials[type], &object(), false);
     _radial = &radial;
     radial.setLocalScale({1, 1, 1});
     radial.setAnchoredPosition({0, 0});
@@ -52,7 +52,7 @@ Sequence RadialSetter::IterateEnlargment() {
 }
 
 void RadialSetter::CheckCorrection() {
-    const int r = platform::random().range(0, 10);
+    const int r = random().range(0, 10);
     Image& lamp = *_blib;
     lamp.color = r < 2 ? kLit : kRed;
     _switch->object().component<Button>().interactable = false;

@@ -38,7 +38,7 @@ void SliderModded::onStart() {
     if (!_blocks.empty()) {
         std::erase_if(_blocks, [](const Ref<SceneObject>& b) { return !b; });
         for (auto& b : _blocks)
-            if (SceneObject* o = b.get()) Runtime::current().destroyNow(*o);
+            if (SceneObject* o = b.get()) runtime().destroyNow(*o);
         _blocks.clear();
     }
     CreateBlocks();
@@ -49,7 +49,7 @@ void SliderModded::onStart() {
 }
 
 void SliderModded::CreateBlocks() {
-    Runtime& rt = Runtime::current();
+    Runtime& rt = runtime();
     SceneObject& end = blockTemplate(*this, Type == SliderType::Vertical ? 1 : 0);
     _blocks.emplace_back(&rt.instantiate(end, &object(), false));
     for (int i = 0; i < NumberOfBlockes - 2; ++i)

@@ -9,14 +9,14 @@ using Utils::SliderModded;
 using Utils::SliderType;
 
 void SlidersHolder::onStart() {
-    Runtime& rt = Runtime::current();
+    Runtime& rt = runtime();
     SceneObject& prefab = *SliderPrefab;
     for (int i = 0; i < SlidersCount; ++i) {
         SceneObject& copy = rt.instantiate(prefab);
         SliderModded& slider = copy.component<SliderModded>();
         slider.Type = Type;
         int N = Hardness + 1;
-        if (Randomized) N = platform::random().range(2, Hardness + 1);
+        if (Randomized) N = random().range(2, Hardness + 1);
         slider.NumberOfBlockes = N;
         // Under the holder the copy keeps its own local placement: keeping the world placement of a
         // root copy would scale it by the inverse of the canvas scale, so sliders would change size

@@ -11,7 +11,7 @@
 #include "ads/admobdemo.h"
 #include "ads/register_ads.h"
 #include "engine/core/log.h"
-#include "engine/core/stage.h"
+#include "support/stage_lookups.h"
 
 namespace test {
 

@@ -127,14 +127,14 @@ TEST_F(ShippedScenes, TheBackKeyClosesAShownInterstitialBeforeItLeavesTheLevel) 
     stage->step(3);
     ASSERT_TRUE(net.interstitialShowing());
 
-    echoband::pressBack();
+    echoband::pressBack(stageRuntime());
     stage->runFor(1);
     EXPECT_FALSE(net.interstitialShowing());
     EXPECT_EQ(stage->runtime().activeSceneIndex(), 1) << "the ad took the key, not the level";
     EXPECT_EQ(linesEqual("handler onAdmobEvent---onAdClosed   stand-in interstitial closed"), 1);
 
     // With no ad up, Back pauses the level; the pause panel's Menu leaves it.
-    echoband::pressBack();
+    echoband::pressBack(stageRuntime());
     stage->runFor(1);
     EXPECT_EQ(stage->runtime().activeSceneIndex(), 1);
     ASSERT_TRUE(echoband::PausePanel::anyOpen());

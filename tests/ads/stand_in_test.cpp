@@ -20,6 +20,7 @@ protected:
     ads::StandInAdNetwork& useStandIn(ads::StandInSettings s) {
         ads::chooseAdNetwork([s] { return std::make_unique<ads::StandInAdNetwork>(s); });
         net = &static_cast<ads::StandInAdNetwork&>(ads::AdNetwork::instance());
+        net->attach(stageRuntime());
         net->addEventHandler(AdKind::Banner, record("A"));
         net->addEventHandler(AdKind::Interstitial, record("A"));
         net->addEventHandler(AdKind::Interstitial, record("B"));

@@ -9,7 +9,7 @@
 #include "app/game.h"
 #include "level/level_builder.h"
 #include "level/play_note.h"
-#include "engine/core/stage.h"
+#include "support/stage_lookups.h"
 #include "engine/core/svg_check.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "app/game.h"
-#include "engine/core/stage.h"
+#include "support/stage_lookups.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_file.h"
-#include "engine/core/stage.h"
+#include "support/stage_lookups.h"
 #include "engine/ui/ui.h"
 
 namespace test {

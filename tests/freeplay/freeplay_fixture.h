@@ -13,7 +13,7 @@
 #include "freeplay/non_game_level_builder.h"
 #include "freeplay/play_note_non_game.h"
 #include "engine/core/log.h"
-#include "engine/core/stage.h"
+#include "support/stage_lookups.h"
 #include "engine/ui/ui.h"
 #include "support/sound_journal.h"
 

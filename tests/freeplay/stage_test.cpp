@@ -254,7 +254,7 @@ TEST_F(FreePlayStage, OneFingerHoldsAKeyWhileAnotherSlidesAndAChordSoundsEveryNo
 TEST_F(FreePlayStage, TheLoaderSurvivesTheLoadBuildsThePickersIdsAndGoes) {
     fresh();
     stage().loadScene(0);
-    GetterNonGame::Open({2, 0});
+    GetterNonGame::Open(stageRuntime(), {2, 0});
     Ref<SceneObject> loader = findByName("Non Game");
     ASSERT_TRUE(loader);
     EXPECT_TRUE(stage().runUntil(
@@ -274,7 +274,7 @@ TEST_F(FreePlayStage, TheLoaderSurvivesTheLoadBuildsThePickersIdsAndGoes) {
 
 TEST_F(FreePlayStage, AWideBandScrollsByItsBarAndStaysWithinReach) {
     fresh();
-    GetterNonGame::Open({0, 1, 2, 3, 4, 5});
+    GetterNonGame::Open(stageRuntime(), {0, 1, 2, 3, 4, 5});
     ASSERT_TRUE(stage().runUntil([&] { return instruments().size() == 6; }, 1));
     SceneObject& row = *instruments()[0]->object().parent();
     ASSERT_EQ(row.name(), "Wide");

@@ -30,7 +30,7 @@ TEST_F(StillScreen, TheMenuKeepsDrawingAndSoDoesItsPickerOverIt) {
 TEST_F(StillScreen, FreePlayUntouchedDrawsNothingAndEveryVisibleChangeDraws) {
     fresh();
     // Two instruments without a rim, whose lights run for good (the next test).
-    GetterNonGame::Open({2, 1});
+    GetterNonGame::Open(stage().runtime(), {2, 1});
     ASSERT_TRUE(stage().runUntil([&] { return instruments().size() == 2; }, 1));
     DrawCounter d(stage().runtime());
     auto step = [&] { stage().step(); };
@@ -66,7 +66,7 @@ TEST_F(StillScreen, FreePlayUntouchedDrawsNothingAndEveryVisibleChangeDraws) {
 
 TEST_F(StillScreen, APianosRimKeepsFreePlayDrawing) {
     fresh();
-    GetterNonGame::Open({0});
+    GetterNonGame::Open(stage().runtime(), {0});
     ASSERT_TRUE(stage().runUntil([&] { return instruments().size() == 1; }, 1));
     DrawCounter d(stage().runtime());
     auto step = [&] { stage().step(); };

@@ -22,7 +22,7 @@ protected:
         for (float fy : {0.5f, 0.25f, 0.75f, 0.1f, 0.9f})
             for (float fx : {0.5f, 0.25f, 0.75f}) {
                 const Vec2 w = b.localToWorld({r.x + fx * r.w, r.y + fy * r.h});
-                if (stage().runtime().input().hitTest(stage().runtime(), w) == &b)
+                if (stage().runtime().input().hitTest(stage().runtime().roots(), w) == &b)
                     return stage().worldToCanvas(w);
             }
         ADD_FAILURE() << b.path() << " cannot be reached";
@@ -136,8 +136,8 @@ TEST_F(EarlyNote, ABlockedPadStaysSilentAndANoteItsFrameDoesNotAskForIsStopped) 
     // is not what the game plays, so it ends with that frame and counts for nothing.
     before = journal().size();
     const Vec2 w = stage().canvasToWorld(key(pad, 0));
-    stage().runtime().input().arrive(stage().runtime(),
-                                     {w.x, stage().runtime().screenSize().y - w.y});
+    Runtime& rt = stage().runtime();
+    rt.input().arrive(rt.roots(), rt.screenSize(), {w.x, rt.screenSize().y - w.y});
     EXPECT_EQ(journal().size(), before + 1);
     EXPECT_TRUE(pad._audioSource->isPlaying());
     stage().step();

@@ -12,7 +12,7 @@
 #include "level/play_note.h"
 #include "level/play_verse.h"
 #include "engine/core/log.h"
-#include "engine/core/stage.h"
+#include "support/stage_lookups.h"
 #include "progress/global_save_load.h"
 #include "support/sound_journal.h"
 

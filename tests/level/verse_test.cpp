@@ -195,7 +195,7 @@ TEST_F(Verse, AChordAcrossTwoPadsCountsForBoth) {
             for (float fy : {0.5f, 0.25f, 0.75f})
                 for (float fx : {0.5f, 0.25f, 0.75f}) {
                     const Vec2 w = b.localToWorld({r.x + fx * r.w, r.y + fy * r.h});
-                    if (stage().runtime().input().hitTest(stage().runtime(), w) == &b)
+                    if (stage().runtime().input().hitTest(stage().runtime().roots(), w) == &b)
                         return stage().worldToCanvas(w);
                 }
             ADD_FAILURE() << b.path() << " cannot be reached";

@@ -18,7 +18,7 @@
 #include "menu/menu_dialogs.h"
 #include "engine/ui/animation.h"
 #include "engine/core/log.h"
-#include "engine/core/stage.h"
+#include "support/stage_lookups.h"
 #include "progress/global_save_load.h"
 #include "progress/save_file.h"
 
@@ -369,7 +369,7 @@ TEST_F(Menu, InTheShippedPickerTheBackKeyClosesThePopupFirstThenThePickerThenAsk
     InstrumentsGetter& picker = requireOneOf<InstrumentsGetter>();
     SceneObject* popup = requireOneOf<CanvasHelper>().Helper.get();
     auto back = [&] {
-        echoband::pressBack();  // what Escape does
+        echoband::pressBack(stageRuntime());  // what Escape does
         stage->runFor(0.5f);
     };
     dialogs().OpenPicker();

@@ -13,7 +13,7 @@
 #include "level/play_verse.h"
 #include "engine/core/app_pause.h"
 #include "engine/ui/input.h"
-#include "engine/core/stage.h"
+#include "support/stage_lookups.h"
 #include "engine/ui/ui.h"
 #include "progress/global_save_load.h"
 #include "support/sound_journal.h"

@@ -117,7 +117,7 @@ int expectFixedRowNotesUsable(GameStage& g, const std::string& what) {
         EXPECT_LE(c.x + c.w, canvas.x + 0.5f);
         EXPECT_GE(c.y, -0.5f);
         EXPECT_LE(c.y + c.h, canvas.y + 0.5f);
-        SceneObject* hit = g.rt().input().hitTest(g.rt(), g.stage().canvasToWorld(c.centre()));
+        SceneObject* hit = g.rt().input().hitTest(g.rt().roots(), g.stage().canvasToWorld(c.centre()));
         EXPECT_TRUE(hit && pathOf(*hit).starts_with(c.path)) << (hit ? pathOf(*hit) : "nothing");
     }
     return notes;
@@ -235,7 +235,7 @@ public:
             EXPECT_LE(c->x + c->w, canvas.x + 0.5f);
             EXPECT_LE(c->y + c->h, canvas.y + 0.5f);
             EXPECT_TRUE(c->interactable);
-            SceneObject* hit = rt().input().hitTest(rt(), stage_->canvasToWorld(c->centre()));
+            SceneObject* hit = rt().input().hitTest(rt().roots(), stage_->canvasToWorld(c->centre()));
             ASSERT_NE(hit, nullptr);
             const std::string at = pathOf(*hit);
             EXPECT_TRUE(at == c->path || at.starts_with(c->path + "/")) << at;
@@ -410,7 +410,7 @@ TEST(PortraitLayout, TurningTheScreenInFreePlayKeepsTheRowOnScreen) {
         const std::string when = startWide ? "built wide, turned" : "built tall, turned";
         Screen s(startWide ? wide : tall);
         s.stage().step(2);
-        GetterNonGame::Open({0, 1});  // piano and marimba: 1020 + 910 wide
+        GetterNonGame::Open(s.stage().runtime(), {0, 1});  // piano and marimba: 1020 + 910 wide
         ASSERT_TRUE(s.stage().runUntil([] { return findOneOf<GetterNonGame>() == nullptr; }, 2));
         s.stage().step(2);
         SceneObject* row = findByName("ContentOut");
@@ -449,7 +449,7 @@ TEST(PortraitLayout, FreePlayCentresANarrowBandAndStacksTwoUpright) {
         // middle row's gaps on this canvas, narrower than it on the scrolling row's.
         Screen s({2900, 1080});
         s.stage().step(2);
-        GetterNonGame::Open({7, 6, 4, 2});
+        GetterNonGame::Open(s.stage().runtime(), {7, 6, 4, 2});
         ASSERT_TRUE(s.stage().runUntil([] { return findOneOf<GetterNonGame>() == nullptr; }, 2));
         s.stage().step(2);
         SceneObject* band = findByName("Wide");
@@ -464,7 +464,7 @@ TEST(PortraitLayout, FreePlayCentresANarrowBandAndStacksTwoUpright) {
     {
         Screen s({720, 1280});
         s.stage().step(2);
-        GetterNonGame::Open({0, 1});
+        GetterNonGame::Open(s.stage().runtime(), {0, 1});
         ASSERT_TRUE(s.stage().runUntil([] { return findOneOf<GetterNonGame>() == nullptr; }, 2));
         s.stage().step(3);
         SceneObject* piano = findByName("Piano");

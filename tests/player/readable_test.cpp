@@ -64,7 +64,7 @@ TEST(Readable, TheMenuThePickerAndFreePlayAtTheSmallestWindow) {
         st.step(90);
         expectAllReadable(st.runtime(), "picker at " + sizeName(screen));
 
-        GetterNonGame::Open({0, 1, 2, 3, 4, 5, 6, 7});
+        GetterNonGame::Open(st.runtime(), {0, 1, 2, 3, 4, 5, 6, 7});
         ASSERT_TRUE(st.runUntil([] { return findOneOf<GetterNonGame>() == nullptr; }, 2));
         st.step(2);
         expectAllReadable(st.runtime(), "free play of eight at " + sizeName(screen));
@@ -80,10 +80,10 @@ TEST(Readable, TheLevelItsPauseAndItsEndAtTheSmallestWindow) {
         }
         GameStage g(1, "", 1, screen);
         g.runDemonstration();
-        g.rt().guarded(echoband::pressBack);
+        g.rt().guarded([&] { echoband::pressBack(g.rt()); });
         g.frames(30);
         expectAllReadable(g.rt(), "pause at " + sizeName(screen));
-        g.rt().guarded(echoband::pressBack);
+        g.rt().guarded([&] { echoband::pressBack(g.rt()); });
         g.frames(30);
         g.playBack();
         ASSERT_TRUE(g.runUntil([&] { return g.won(); }, 10));

@@ -11,7 +11,7 @@
 #include <iterator>
 
 #include "engine/core/log.h"
-#include "engine/core/stage.h"
+#include "support/stage_lookups.h"
 #include "engine/ui/ui.h"
 #include "progress/global_save_load.h"
 #include "progress/save_codec.h"

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/posix/file_calls.h"
+#include "engine/storage/file_calls.h"
 
 namespace faults {
 

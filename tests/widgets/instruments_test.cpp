@@ -10,7 +10,7 @@
 #include "level/play_note.h"
 #include "level/play_verse.h"
 #include "engine/core/log.h"
-#include "engine/core/stage.h"
+#include "support/stage_lookups.h"
 #include "progress/global_save_load.h"
 #include "widget_fixture.h"
 #include "widgets/my_button.h"
@@ -36,10 +36,10 @@ public:
     explicit ShippedLevel(const std::vector<int>& freePlay, Vec2 screen = {1280, 720}) {
         open(screen);
         stage_->loadScene(0);
-        GetterNonGame::Open(freePlay);
+        GetterNonGame::Open(stageRuntime(), freePlay);
         stage_->runUntil(
             [] {
-                return Runtime::current().activeSceneName() == "NoGame" &&
+                return stageRuntime().activeSceneName() == "NoGame" &&
                        !findAllOf<PlayNoteNonGame>().empty();
             },
             5);

@@ -66,7 +66,7 @@ TEST_P(Radial, AnchorsItsLayoutAtItsEdgeAndGrowsAwayFromItAndDownward) {
     EXPECT_TRUE(st.runUntil([&] { return !pad._smallend; }, 5));
     EXPECT_EQ(pad.object().anchoredPosition(), c.large);
     EXPECT_EQ(pad.object().localScale(), (Vec3{1, 1, 1}));
-    EXPECT_EQ(Runtime::current().runningSequences(pad), 0);
+    EXPECT_EQ(stageRuntime().runningSequences(pad), 0);
 
     pad.Enlarge();
     EXPECT_TRUE(st.runUntil([&] { return pad._smallend; }, 5));
@@ -108,10 +108,10 @@ TEST(RadialGrowth, SnapsToTheGoalWithinTwoHundredthsAndEndsOnTheNextStep) {
     }
     EXPECT_FLOAT_EQ(p, 1);
     EXPECT_TRUE(pad._smallend);
-    EXPECT_EQ(Runtime::current().runningSequences(pad), 1);
+    EXPECT_EQ(stageRuntime().runningSequences(pad), 1);
     st.step();
     EXPECT_FALSE(pad._smallend);
-    EXPECT_EQ(Runtime::current().runningSequences(pad), 0);
+    EXPECT_EQ(stageRuntime().runningSequences(pad), 0);
 }
 
 TEST(RadialGrowth, TheTemplateControlEnlargesAndASecondCallDuringAGrowthRunsBesideIt) {
@@ -121,25 +121,25 @@ TEST(RadialGrowth, TheTemplateControlEnlargesAndASecondCallDuringAGrowthRunsBesi
     RadialSetter& pad = requireOneOf<RadialSetter>();
     st.tap(st.centreOf(*pad._radial->childAt(0)));
     st.step();
-    EXPECT_EQ(Runtime::current().runningSequences(pad), 1);
+    EXPECT_EQ(stageRuntime().runningSequences(pad), 1);
     st.step(10);
     pad.Enlarge();
-    EXPECT_EQ(Runtime::current().runningSequences(pad), 2);
+    EXPECT_EQ(stageRuntime().runningSequences(pad), 2);
     // Both run until each of them ends; every one flips the state once.
-    EXPECT_TRUE(st.runUntil([&] { return Runtime::current().runningSequences(pad) == 0; }, 10));
+    EXPECT_TRUE(st.runUntil([&] { return stageRuntime().runningSequences(pad) == 0; }, 10));
     EXPECT_TRUE(pad._smallend);
 }
 
 // The next draw of the stage's random source, found without taking it.
 int nextDraw() {
-    Random peek = Runtime::current().random();
+    Random peek = stageRuntime().random();
     return peek.range(0, 10);
 }
 
 // Reseeds the stage so that the next check draws within [lo, hi).
 void seedForDraw(int lo, int hi) {
     for (uint64_t seed = 1; seed < 1000; ++seed) {
-        Runtime::current().random().reseed(seed);
+        stageRuntime().random().reseed(seed);
         int r = nextDraw();
         if (r >= lo && r < hi) return;
     }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/game.h"
-#include "engine/core/stage.h"
+#include "support/stage_lookups.h"
 #include "engine/ui/ui.h"
 
 namespace test {

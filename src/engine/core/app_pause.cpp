@@ -26,7 +26,8 @@ bool AppPause::frame(Runtime& rt, float dt, const RawInput& input) {
     for (const RawPointer& p : input.pointer)
         if (p.kind == RawPointer::Kind::Up) releases.pointer.push_back(p);
     releases.hoverLeft = input.hoverLeft;
-    if (!releases.pointer.empty() || releases.hoverLeft) rt.input().dispatch(rt, releases);
+    if (!releases.pointer.empty() || releases.hoverLeft)
+        rt.input().dispatch(rt.roots(), rt.screenSize(), releases);
     rt.layout();  // the window may be resized while the game waits
     return false;
 }

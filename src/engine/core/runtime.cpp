@@ -11,16 +11,6 @@
 
 namespace platform {
 
-Runtime* Runtime::current_ = nullptr;
-
-Runtime& Runtime::current() {
-    if (!current_) throw MissingPart("no running game");
-    return *current_;
-}
-Runtime* Runtime::currentOrNull() {
-    return current_;
-}
-
 Runtime::Runtime(RuntimeOptions options)
     : scenes_(std::move(options.scenes)),
       assets_(options.assetDir, options.clipDir),
@@ -34,14 +24,12 @@ Runtime::Runtime(RuntimeOptions options)
       measurer_(ownMeasurer_.get()),
       input_(std::make_unique<PointerInput>()) {
     if (options.deferClips) assets_.deferClips(std::move(options.clipsToCome));
-    previous_ = current_;
-    current_ = this;
     scheduler_.setReporter([this](const std::string& what) { reportMissing(what); });
     scheduler_.setFaultReporter([this](const std::string& what) { reportFault(what); });
 }
 
 Runtime::~Runtime() {
-    // Tear the scene down while this runtime is still current, so destroy hooks can reach it.
+    // Tear the scene down while the runtime is whole, so destroy hooks can reach it.
     std::vector<std::unique_ptr<SceneObject>> roots;
     roots.swap(roots_);
     for (auto& r : roots)
@@ -49,7 +37,6 @@ Runtime::~Runtime() {
     scheduler_.compact(true);
     roots.clear();
     graveyard_.clear();
-    current_ = previous_;
 }
 
 std::unique_ptr<AudioDevice> Runtime::waitingForClips(std::unique_ptr<AudioDevice> device) {
@@ -97,7 +84,7 @@ void Runtime::step(float dt, const RawInput& raw) {
     inFrame_ = true;
     scheduler_.beginFrame(dt);
 
-    input_->dispatch(*this, raw);
+    input_->dispatch(roots_, screenSize_, raw);
     runStarts();
 
     collectActive(hookList_);
@@ -175,7 +162,7 @@ SceneObject& Runtime::createObject(const std::string& name) {
 
 SceneObject& Runtime::adopt(std::unique_ptr<SceneObject> obj) {
     SceneObject& ref = *obj;
-    roots_.push_back(std::move(obj));
+    addRoot(std::move(obj));
     runCreate(ref);
     return ref;
 }
@@ -191,6 +178,11 @@ std::unique_ptr<SceneObject> Runtime::detachRoot(SceneObject& obj) {
 }
 
 void Runtime::adoptRoot(std::unique_ptr<SceneObject> obj) {
+    addRoot(std::move(obj));
+}
+
+void Runtime::addRoot(std::unique_ptr<SceneObject> obj) {
+    obj->runtime_ = this;
     roots_.push_back(std::move(obj));
 }
 
@@ -287,7 +279,7 @@ SceneObject& Runtime::instantiate(const SceneObject& original) {
     Affine world = original.worldMatrix();
     auto copy = copyTree(original);
     SceneObject& ref = *copy;
-    roots_.push_back(std::move(copy));
+    addRoot(std::move(copy));
     ref.transform().rotation = world.rotationDegrees();
     ref.transform().scale = {world.scaleX(), world.scaleY(), original.localScale().z};
     ref.setLocalPosition({world.tx, world.ty, world.tz});
@@ -429,7 +421,7 @@ void Runtime::loadBuiltSceneNow(int buildIndex, std::vector<std::unique_ptr<Scen
     ++sceneLoads_;
     activeScene_ = buildIndex;
     activeSceneName_ = scenes_[buildIndex].name;
-    for (auto& r : built) roots_.push_back(std::move(r));
+    for (auto& r : built) addRoot(std::move(r));
     size_t first = roots_.size() - built.size();
     for (size_t i = first; i < roots_.size(); ++i) runCreate(*roots_[i]);
     // A load lands after the frame's layout pass; the next picture must not show it unlaid.
@@ -443,7 +435,7 @@ void Runtime::loadSceneFromJson(const Json& doc, const std::string& name) {
     activeScene_ = -1;
     activeSceneName_ = name;
     size_t first = roots_.size();
-    for (auto& r : built) roots_.push_back(std::move(r));
+    for (auto& r : built) addRoot(std::move(r));
     for (size_t i = first; i < roots_.size(); ++i) runCreate(*roots_[i]);
     layout();
 }
@@ -458,26 +450,43 @@ void Runtime::unloadScene() {
 
 // ---- search
 
-std::vector<SceneObject*> findAllWithTag(const std::string& tag) {
+std::vector<SceneObject*> Runtime::findAllWithTag(const std::string& tag) {
     std::vector<SceneObject*> out;
-    Runtime::current().forEachActive([&](SceneObject& o) {
+    forEachActive([&](SceneObject& o) {
         if (o.tag() == tag) out.push_back(&o);
     });
     return out;
 }
 
-SceneObject& findWithTag(const std::string& tag) {
+SceneObject& Runtime::findWithTag(const std::string& tag) {
     auto all = findAllWithTag(tag);
     if (all.empty()) throw MissingPart("no object tagged \"" + tag + "\"");
     return *all.front();
 }
 
-SceneObject* findByName(const std::string& name) {
+SceneObject* Runtime::findByName(const std::string& name) {
     SceneObject* found = nullptr;
-    Runtime::current().forEachActive([&](SceneObject& o) {
+    forEachActive([&](SceneObject& o) {
         if (!found && o.name() == name) found = &o;
     });
     return found;
+}
+
+// ---- what components and input reach through their object
+
+Vec2 Component::touchPosition() const {
+    return runtime().input().touchPosition();
+}
+
+Vec2 Component::touchPosition(int pointer) const {
+    return runtime().input().pointerPosition(pointer);
+}
+
+void guarded(SceneObject& obj, const std::function<void()>& fn) {
+    if (Runtime* rt = obj.runtimeOrNull())
+        rt->guarded(fn);
+    else
+        fn();
 }
 
 }  // namespace platform

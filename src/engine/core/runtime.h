@@ -1,8 +1,8 @@
 #pragma once
 // The running game: the scene list and the loaded scene, the frame loop's order, the scheduler
 // (time, timed sequences, delayed calls), and the services components reach (preferences, random
-// numbers, sound, the screen). One Runtime is current at a time; components reach it through the
-// free functions at the end of this header.
+// numbers, sound, the screen). Components reach the runtime of their own object
+// (Component::runtime), so runtimes in one process never see each other's scenes.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,9 +58,6 @@ public:
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
-
-    static Runtime& current();
-    static Runtime* currentOrNull();
 
     // ---- services
     AssetStore& assets() { return assets_; }
@@ -128,6 +125,18 @@ public:
         for (size_t i = 0; i < roots_.size(); ++i)
             if (roots_[i]->alive()) roots_[i]->visit(f, false);
     }
+    // The first component of a class on an active object, or null; requireOneOf throws
+    // MissingPart when there is none.
+    template <class T>
+    T* findOneOf();
+    template <class T>
+    T& requireOneOf();
+    // All components of a class on active objects, in search order.
+    template <class T>
+    std::vector<T*> findAllOf();
+    std::vector<SceneObject*> findAllWithTag(const std::string& tag);
+    SceneObject& findWithTag(const std::string& tag);  // throws MissingPart
+    SceneObject* findByName(const std::string& name);
 
     // ---- sequences and delayed calls (the scheduler's, for a live owner)
     void startSequence(Component& owner, Sequence seq);
@@ -169,9 +178,9 @@ private:
     void runCreate(SceneObject& tree);
     void unloadScene();
     void applySceneRequest();
+    // Every root of the scene joins through here, so its objects reach this runtime.
+    void addRoot(std::unique_ptr<SceneObject> obj);
 
-    static Runtime* current_;
-    Runtime* previous_ = nullptr;
     std::vector<SceneEntry> scenes_;
     AssetStore assets_;
     std::string dataDir_;
@@ -208,20 +217,7 @@ private:
 void drawObjects(const std::vector<std::unique_ptr<SceneObject>>& roots, Vec2 screen,
                  RenderBackend& backend);
 
-// ---- what components use
-
-inline float frameTime() {
-    return Runtime::current().frameTime();
-}
-inline Preferences& preferences() {
-    return Runtime::current().preferences();
-}
-inline Random& random() {
-    return Runtime::current().random();
-}
-inline Vec2 screenSize() {
-    return Runtime::current().screenSize();
-}
+// ---- searches, and what components use
 
 // The first alive T on an object, or null. The object's kept lookup answers at once for the many
 // objects with no T at all, sparing a cast per component on every search.
@@ -246,32 +242,61 @@ T* findOneBelow(SceneObject& o) {
 }  // namespace detail
 
 template <class T>
-T* findOneOf() {
+T* Runtime::findOneOf() {
     // In the order forEachActive visits, stopping at the first found.
-    for (const auto& root : Runtime::current().roots())
+    for (const auto& root : roots_)
         if (root->alive())
             if (T* p = detail::findOneBelow<T>(*root)) return p;
     return nullptr;
 }
-// The one object of a class; throws MissingPart when there is none.
 template <class T>
-T& requireOneOf() {
+T& Runtime::requireOneOf() {
     if (T* p = findOneOf<T>()) return *p;
     throw MissingPart("no " + componentTypeName(typeid(T)) + " in the scene");
 }
-// All components of a class on active objects, in search order.
 template <class T>
-std::vector<T*> findAllOf() {
+std::vector<T*> Runtime::findAllOf() {
     std::vector<T*> out;
-    Runtime::current().forEachActive([&](SceneObject& o) {
+    forEachActive([&](SceneObject& o) {
         if (!o.tryComponent<T>()) return;
         for (auto& c : o.components())
             if (auto* p = dynamic_cast<T*>(c.get()); p && p->alive()) out.push_back(p);
     });
     return out;
 }
-std::vector<SceneObject*> findAllWithTag(const std::string& tag);
-SceneObject& findWithTag(const std::string& tag);  // throws MissingPart
-SceneObject* findByName(const std::string& name);
+
+inline float Component::frameTime() const {
+    return runtime().frameTime();
+}
+inline Preferences& Component::preferences() const {
+    return runtime().preferences();
+}
+inline Random& Component::random() const {
+    return runtime().random();
+}
+inline Vec2 Component::screenSize() const {
+    return runtime().screenSize();
+}
+template <class T>
+T* Component::findOneOf() const {
+    return runtime().findOneOf<T>();
+}
+template <class T>
+T& Component::requireOneOf() const {
+    return runtime().requireOneOf<T>();
+}
+template <class T>
+std::vector<T*> Component::findAllOf() const {
+    return runtime().findAllOf<T>();
+}
+inline std::vector<SceneObject*> Component::findAllWithTag(const std::string& tag) const {
+    return runtime().findAllWithTag(tag);
+}
+inline SceneObject& Component::findWithTag(const std::string& tag) const {
+    return runtime().findWithTag(tag);
+}
+inline SceneObject* Component::findByName(const std::string& name) const {
+    return runtime().findByName(name);
+}
 
 }  // namespace platform

@@ -62,6 +62,17 @@ std::string SceneObject::path() const {
     return parent_ ? parent_->path() + "/" + name_ : name_;
 }
 
+Runtime* SceneObject::runtimeOrNull() const {
+    const SceneObject* o = this;
+    while (o->parent_) o = o->parent_;
+    return o->runtime_;
+}
+
+Runtime& SceneObject::runtime() const {
+    if (Runtime* rt = runtimeOrNull()) return *rt;
+    throw MissingPart(path() + ": not in a running game");
+}
+
 bool SceneObject::activeInHierarchy() const {
     const std::uint64_t now = count(hierarchyChanges_);
     if (activeStamp_ == now) return activeCached_;
@@ -75,7 +86,7 @@ void SceneObject::setActive(bool on) {
     active_ = on;
     noteHierarchyChange();
     if (on && activeInHierarchy())
-        if (Runtime* rt = Runtime::currentOrNull()) rt->objectActivated(*this);
+        if (Runtime* rt = runtimeOrNull()) rt->objectActivated(*this);
 }
 
 SceneObject* SceneObject::childAt(int index) const {
@@ -127,7 +138,7 @@ void SceneObject::setParent(SceneObject* newParent, bool keepWorld) {
         if (p == this) return;  // would make a cycle
     Affine world = worldMatrix();
     std::unique_ptr<SceneObject> self;
-    Runtime* rt = Runtime::currentOrNull();
+    Runtime* rt = runtimeOrNull();
     if (parent_) {
         auto& v = parent_->children_;
         auto it = std::find_if(v.begin(), v.end(), [&](auto& c) { return c.get() == this; });
@@ -260,7 +271,7 @@ Component& SceneObject::attachQuietly(std::unique_ptr<Component> c) {
 
 Component& SceneObject::addComponent(std::unique_ptr<Component> c) {
     Component& added = attachQuietly(std::move(c));
-    if (Runtime* rt = Runtime::currentOrNull(); rt && !dead_) rt->componentAdded(added);
+    if (Runtime* rt = runtimeOrNull(); rt && !dead_) rt->componentAdded(added);
     return added;
 }
 
@@ -273,17 +284,17 @@ const std::string& Component::typeName() const {
 }
 
 void Component::startSequence(Sequence seq) {
-    Runtime::current().startSequence(*this, std::move(seq));
+    runtime().startSequence(*this, std::move(seq));
 }
 void Component::stopAllSequences() {
-    Runtime::current().stopAllSequences(*this);
+    runtime().stopAllSequences(*this);
 }
 void Component::invokeLater(std::function<void()> call, float delay) {
-    Runtime::current().invoke(*this, std::move(call), delay);
+    runtime().invoke(*this, std::move(call), delay);
 }
 
 void Component::invoke(const std::string& operation, float delay) {
-    Runtime::current().invoke(*this, operation, delay);
+    runtime().invoke(*this, operation, delay);
 }
 
 }  // namespace platform

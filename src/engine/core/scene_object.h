@@ -19,6 +19,8 @@
 namespace platform {
 
 class Component;
+class Preferences;
+class Random;
 class Runtime;
 class SceneObject;
 
@@ -134,6 +136,12 @@ public:
     // Path from the root, for log lines: "Canvas/Strip/Content".
     std::string path() const;
 
+    // --- the game it belongs to
+    // The runtime whose scene holds this object, found through its root (which the runtime marks
+    // when the root joins it); null for a template or a tree still being built.
+    Runtime* runtimeOrNull() const;
+    Runtime& runtime() const;  // throws MissingPart
+
     // --- activity
     bool activeSelf() const { return active_; }
     bool activeInHierarchy() const;
@@ -241,6 +249,7 @@ private:
     inline static ChangeCount hierarchyChanges_{1};
     std::string name_;
     std::string tag_;
+    Runtime* runtime_ = nullptr;  // on a root of a runtime's scene
     bool active_ = true;
     bool dead_ = false;
     bool pendingDestroy_ = false;
@@ -294,6 +303,28 @@ public:
     template <class T>
     T* as();
 
+    // The runtime of this component's object, and the services components use of it (defined
+    // with the runtime, runtime.h): what a component reaches is its own game's, never another's.
+    Runtime& runtime() const { return object().runtime(); }
+    float frameTime() const;
+    Preferences& preferences() const;
+    Random& random() const;
+    Vec2 screenSize() const;
+    // Touch 0, or one pointer's position, in screen pixels.
+    Vec2 touchPosition() const;
+    Vec2 touchPosition(int pointer) const;
+    // Components of a class on the active objects of this component's scene, in search order;
+    // requireOneOf throws MissingPart when there is none.
+    template <class T>
+    T* findOneOf() const;
+    template <class T>
+    T& requireOneOf() const;
+    template <class T>
+    std::vector<T*> findAllOf() const;
+    std::vector<SceneObject*> findAllWithTag(const std::string& tag) const;
+    SceneObject& findWithTag(const std::string& tag) const;  // throws MissingPart
+    SceneObject* findByName(const std::string& name) const;
+
     // Lifecycle hooks.
     virtual void onCreate() {}
     virtual void onStart() {}
@@ -325,6 +356,10 @@ private:
     bool created_ = false;
     bool started_ = false;
 };
+
+// Runs fn as one operation of the game obj belongs to (Runtime::guarded): a fault it raises is
+// reported there and stops fn only. Outside any game fn runs as it is.
+void guarded(SceneObject& obj, const std::function<void()>& fn);
 
 // ---- templates
 

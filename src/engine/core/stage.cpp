@@ -48,9 +48,12 @@ Stage::Stage(StageOptions o) : dt_(o.frameTime) {
     ro.scenes = o.scenes;
     rt_ = std::make_unique<Runtime>(std::move(ro));
     rt_->setScreenSize(o.screen);
+    previous_ = latest_;
+    latest_ = this;
 }
 
 Stage::~Stage() {
+    latest_ = previous_;
     rt_.reset();
     if (ownsDataDir_) {
         std::error_code ec;
@@ -112,7 +115,7 @@ void Stage::down(Vec2 c, int pointer) {
 }
 void Stage::arrive(Vec2 c, int pointer) {
     queue(RawPointer::Kind::Down, c, pointer);
-    rt_->input().arrive(*rt_, pending_.pointer.back().pixel, pointer);
+    rt_->input().arrive(rt_->roots(), rt_->screenSize(), pending_.pointer.back().pixel, pointer);
 }
 void Stage::move(Vec2 c, int pointer) {
     queue(RawPointer::Kind::Move, c, pointer);

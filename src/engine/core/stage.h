@@ -49,8 +49,14 @@ public:
     // The canvas point at the centre of an object's rectangle.
     Vec2 centreOf(const SceneObject& obj) const;
 
+    // The stage made last that is still alive, or null: a test drives one stage at a time and
+    // searches its scene through this (a component searches its own, Component::runtime).
+    static Stage* latest() { return latest_; }
+
 private:
     void queue(RawPointer::Kind kind, Vec2 canvas, int pointer);
+    inline static Stage* latest_ = nullptr;
+    Stage* previous_ = nullptr;
     std::unique_ptr<Runtime> rt_;
     std::string dataDir_;
     bool ownsDataDir_ = false;

@@ -181,7 +181,7 @@ void AnimationController::bindTargets() {
         if (!missing.empty()) {
             // The other tracks go on; this one waits for the next time its state is entered.
             b.missing = true;
-            if (Runtime* rt = Runtime::currentOrNull())
+            if (Runtime* rt = object().runtimeOrNull())
                 rt->reportMissing(object().path() + ": clip \"" + clip->name + "\" animates " +
                                   kPropertyNames[static_cast<int>(t.property)] + " but there is " +
                                   missing);
@@ -233,7 +233,7 @@ bool AnimationController::fireEvents(double from, double to, bool reachedEnd) {
     const unsigned mark = entered_;
     auto fire = [&](AnimationEvent& e) {
         if (e.onOwnObject && !e.call.target) e.call.target = &object();
-        Runtime::current().guarded([&] { e.call.invoke(); });
+        runtime().guarded([&] { e.call.invoke(); });
         return self && entered_ == mark;
     };
     if (!clip->loop) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/runtime.h"
 #include "engine/ui/ui.h"
 
 namespace platform {
@@ -47,50 +46,48 @@ SceneObject* firstHandler(SceneObject* o, unsigned kind) {
 // PointerHook its entries (PointerHook::onPointer, ui.cpp).
 void send(SceneObject* o, PointerEvent e) {
     if (!o || !o->alive()) return;
-    Runtime& rt = Runtime::current();
     std::vector<Ref<Component>> targets;
     for (auto& c : o->components())
         if (c->enabled() && c->alive() && (c->pointerEvents() & e.kind))
             targets.emplace_back(c.get());
     for (auto& t : targets)
-        if (Component* c = t.get()) rt.guarded([&] { c->onPointer(e); });
+        if (Component* c = t.get()) guarded(*o, [&] { c->onPointer(e); });
 }
 
 // The same for an event that has arrived ahead of its frame (Component::onPointerArrived).
 void sendArrived(SceneObject* o, const PointerEvent& e) {
     if (!o || !o->alive()) return;
-    Runtime& rt = Runtime::current();
     std::vector<Ref<Component>> targets;
     for (auto& c : o->components())
         if (c->enabled() && c->alive() && (c->pointerEvents() & e.kind))
             targets.emplace_back(c.get());
     for (auto& t : targets)
-        if (Component* c = t.get()) rt.guarded([&] { c->onPointerArrived(e); });
+        if (Component* c = t.get()) guarded(*o, [&] { c->onPointerArrived(e); });
 }
 
 }  // namespace
 
-void PointerInput::arrive(Runtime& rt, Vec2 pixel, int id) {
+void PointerInput::arrive(const SceneRoots& roots, Vec2 screen, Vec2 pixel, int id) {
     if (!at(id)) return;
-    const Vec2 world{pixel.x, rt.screenSize().y - pixel.y};
+    const Vec2 world{pixel.x, screen.y - pixel.y};
     // In the frame's order (pointerDown): a pointer that lands enters its whole chain, outermost
     // first (one still down is first lifted, which leaves everything), then gets the pointer-down.
     PointerEvent e{kPointerEnter, world, {0, 0}, world, false, id};
-    const std::vector<Ref<SceneObject>> chain = hoverChain(rt, world);
+    const std::vector<Ref<SceneObject>> chain = hoverChain(roots, world);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) sendArrived(it->get(), e);
     e.kind = kPointerDown;
-    sendArrived(firstHandler(hitTest(rt, world), kPointerDown), e);
+    sendArrived(firstHandler(hitTest(roots, world), kPointerDown), e);
 }
 
-SceneObject* PointerInput::hitTest(Runtime& rt, Vec2 world) const {
+SceneObject* PointerInput::hitTest(const SceneRoots& roots, Vec2 world) const {
     SceneObject* best = nullptr;
-    for (size_t i = 0; i < rt.roots().size(); ++i) hitWalk(*rt.roots()[i], world, best);
+    for (size_t i = 0; i < roots.size(); ++i) hitWalk(*roots[i], world, best);
     return best;
 }
 
-std::vector<Ref<SceneObject>> PointerInput::hoverChain(Runtime& rt, Vec2 world) const {
+std::vector<Ref<SceneObject>> PointerInput::hoverChain(const SceneRoots& roots, Vec2 world) const {
     std::vector<Ref<SceneObject>> chain;
-    for (SceneObject* o = hitTest(rt, world); o; o = o->parent()) chain.emplace_back(o);
+    for (SceneObject* o = hitTest(roots, world); o; o = o->parent()) chain.emplace_back(o);
     return chain;
 }
 
@@ -98,9 +95,9 @@ PointerInput::Pointer* PointerInput::at(int id) {
     return id >= 0 && id < kMaxPointers ? &pointers_[id] : nullptr;
 }
 
-void PointerInput::updateHover(Runtime& rt, Pointer& p, int id, Vec2 world, bool leaveAll) {
+void PointerInput::updateHover(const SceneRoots& roots, Pointer& p, int id, Vec2 world, bool leaveAll) {
     std::vector<Ref<SceneObject>> now;
-    if (!leaveAll) now = hoverChain(rt, world);
+    if (!leaveAll) now = hoverChain(roots, world);
     auto contains = [](const std::vector<Ref<SceneObject>>& v, const Ref<SceneObject>& r) {
         return std::any_of(v.begin(), v.end(), [&](auto& x) { return x == r && x; });
     };
@@ -118,16 +115,16 @@ void PointerInput::updateHover(Runtime& rt, Pointer& p, int id, Vec2 world, bool
     p.hovered = std::move(now);
 }
 
-void PointerInput::pointerDown(Runtime& rt, Vec2 world, int id) {
+void PointerInput::pointerDown(const SceneRoots& roots, Vec2 world, int id) {
     Pointer* p = at(id);
     if (!p) return;
-    if (p->down) pointerUp(rt, p->position, id);
+    if (p->down) pointerUp(roots, p->position, id);
     p->position = p->pressPosition = world;
     p->down = true;
     p->dragging = false;
     p->order = ++presses_;
-    updateHover(rt, *p, id, world, false);
-    SceneObject* hit = hitTest(rt, world);
+    updateHover(roots, *p, id, world, false);
+    SceneObject* hit = hitTest(roots, world);
     p->pressed = firstHandler(hit, kPointerDown);
     p->clickTarget = firstHandler(hit, kPointerClick);
     p->dragTarget = firstHandler(hit, kBeginDrag | kDrag);
@@ -135,12 +132,12 @@ void PointerInput::pointerDown(Runtime& rt, Vec2 world, int id) {
     send(p->pressed.get(), e);
 }
 
-void PointerInput::pointerMove(Runtime& rt, Vec2 world, int id) {
+void PointerInput::pointerMove(const SceneRoots& roots, Vec2 world, int id) {
     Pointer* p = at(id);
     if (!p || !p->down) return;  // a touch exists only while it is down; the mouse follows suit
     Vec2 delta = world - p->position;
     p->position = world;
-    updateHover(rt, *p, id, world, false);
+    updateHover(roots, *p, id, world, false);
     if (p->dragTarget && !p->dragging) {
         Vec2 d = world - p->pressPosition;
         if (std::sqrt(d.x * d.x + d.y * d.y) >= kDragThreshold) {
@@ -151,21 +148,21 @@ void PointerInput::pointerMove(Runtime& rt, Vec2 world, int id) {
     if (p->dragging) send(p->dragTarget.get(), {kDrag, world, delta, p->pressPosition, false, id});
 }
 
-void PointerInput::pointerUp(Runtime& rt, Vec2 world, int id) {
+void PointerInput::pointerUp(const SceneRoots& roots, Vec2 world, int id) {
     Pointer* p = at(id);
     if (!p || !p->down) return;
-    if (world.x != p->position.x || world.y != p->position.y) pointerMove(rt, world, id);
+    if (world.x != p->position.x || world.y != p->position.y) pointerMove(roots, world, id);
     p->position = world;
     const Vec2 from = p->pressPosition;
     send(p->pressed.get(), {kPointerUp, world, {0, 0}, from, false, id});
     if (p->dragging) {
         send(p->dragTarget.get(), {kEndDrag, world, {0, 0}, from, false, id});
     } else if (p->clickTarget) {
-        SceneObject* hit = hitTest(rt, world);
+        SceneObject* hit = hitTest(roots, world);
         if (firstHandler(hit, kPointerClick) == p->clickTarget.get())
             send(p->clickTarget.get(), {kPointerClick, world, {0, 0}, from, false, id});
     }
-    updateHover(rt, *p, id, world, true);
+    updateHover(roots, *p, id, world, true);
     p->down = false;
     p->dragging = false;
     p->pressed = p->clickTarget = p->dragTarget = nullptr;
@@ -192,19 +189,19 @@ bool PointerInput::pointerDown(int id) const {
     return id >= 0 && id < kMaxPointers && pointers_[id].down;
 }
 
-void PointerInput::dispatch(Runtime& rt, const RawInput& raw) {
-    float h = rt.screenSize().y;
+void PointerInput::dispatch(const SceneRoots& roots, Vec2 screen, const RawInput& raw) {
+    float h = screen.y;
     for (auto& p : raw.pointer) {
         Vec2 world{p.pixel.x, h - p.pixel.y};
         switch (p.kind) {
             case RawPointer::Kind::Down:
-                pointerDown(rt, world, p.id);
+                pointerDown(roots, world, p.id);
                 break;
             case RawPointer::Kind::Move:
-                pointerMove(rt, world, p.id);
+                pointerMove(roots, world, p.id);
                 break;
             case RawPointer::Kind::Up:
-                pointerUp(rt, world, p.id);
+                pointerUp(roots, world, p.id);
                 break;
         }
     }
@@ -216,7 +213,7 @@ void PointerInput::dispatch(Runtime& rt, const RawInput& raw) {
         mouse_ = {raw.hover->x, h - raw.hover->y};
     }
     hoverTarget_ =
-        mouseHere_ && !touching() ? firstHandler(hitTest(rt, mouse_), kPointerClick) : nullptr;
+        mouseHere_ && !touching() ? firstHandler(hitTest(roots, mouse_), kPointerClick) : nullptr;
     // Every press that arrived ahead has now had its frame.
     AudioPlayer::settleAhead();
 }
@@ -239,14 +236,6 @@ void PointerInput::sendPointerDown(SceneObject& obj) {
 void PointerInput::sendSubmit(SceneObject& obj) {
     Vec2 at = obj.worldPosition().xy();
     send(&obj, {kSubmit, at, {0, 0}, at, true});
-}
-
-Vec2 touchPosition() {
-    return Runtime::current().input().touchPosition();
-}
-
-Vec2 touchPosition(int pointer) {
-    return Runtime::current().input().pointerPosition(pointer);
 }
 
 }  // namespace platform

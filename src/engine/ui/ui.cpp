@@ -32,7 +32,7 @@ void Canvas::fit(Vec2 px) {
 // ---- Text
 
 Vec2 Text::preferredSize() const {
-    Runtime* rt = Runtime::currentOrNull();
+    Runtime* rt = object().runtimeOrNull();
     if (!rt || text.empty()) return {0, fontSize * 1.2f};
     return rt->textMeasurer().measure(text, fontSize, bold);
 }
@@ -59,7 +59,7 @@ float Text::pixelSize() const {
 }
 
 const std::string& Text::shownText() const {
-    Runtime* rt = Runtime::currentOrNull();
+    Runtime* rt = object().runtimeOrNull();
     if (!wrap || !rt || text.empty()) return text;
     const float width = object().size().x;
     auto key = std::make_tuple(text, width, fontSize, bold);
@@ -171,7 +171,7 @@ void Button::onCreate() {
 }
 
 void Button::onFrame() {
-    hovering_ = isInteractable() && Runtime::current().input().hovered() == &object();
+    hovering_ = isInteractable() && runtime().input().hovered() == &object();
     Graphic* g = target();
     if (!g) return;
     if (flash_ > 0) flash_ = std::max(0.f, flash_ - frameTime());
@@ -282,7 +282,7 @@ std::vector<Ref<AudioPlayer>>& playersAhead() {
 
 void AudioPlayer::playAhead(const ClipPtr& c, float p) {
     if (!c) return;  // nothing to start early: the frame's play() decides
-    Runtime& rt = Runtime::current();
+    Runtime& rt = runtime();
     if (voice_ < 0) voice_ = rt.audio().newVoice();
     rt.audio().play(voice_, c, p);
     if (ahead_.empty()) playersAhead().emplace_back(this);
@@ -311,7 +311,7 @@ void AudioPlayer::play() {
         if (first.clip == clip && first.pitch == pitch) return;
         ahead_.clear();
     }
-    Runtime& rt = Runtime::current();
+    Runtime& rt = runtime();
     if (voice_ < 0) voice_ = rt.audio().newVoice();
     if (clip)
         rt.audio().play(voice_, clip, pitch);
@@ -320,19 +320,19 @@ void AudioPlayer::play() {
 }
 
 void AudioPlayer::playOverlay(const ClipPtr& c) {
-    if (c) Runtime::current().audio().playOverlay(c, pitch);
+    if (c) runtime().audio().playOverlay(c, pitch);
 }
 
 void AudioPlayer::stop() {
-    if (voice_ >= 0) Runtime::current().audio().stop(voice_);
+    if (voice_ >= 0) runtime().audio().stop(voice_);
 }
 
 bool AudioPlayer::isPlaying() const {
-    return voice_ >= 0 && Runtime::current().audio().isPlaying(voice_);
+    return voice_ >= 0 && runtime().audio().isPlaying(voice_);
 }
 
 void AudioPlayer::onDestroy() {
-    if (voice_ >= 0) Runtime::current().audio().releaseVoice(voice_);
+    if (voice_ >= 0) runtime().audio().releaseVoice(voice_);
     voice_ = -1;
 }
 

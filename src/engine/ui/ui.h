@@ -301,7 +301,7 @@ struct FieldCodec<PointerHook::Entry> {
 // Loads a scene by build index from scene data (a control's click).
 class SceneLink final : public Component {
 public:
-    void LoadScene(int buildIndex) { Runtime::current().loadScene(buildIndex); }
+    void LoadScene(int buildIndex) { runtime().loadScene(buildIndex); }
 
     static void describe(auto& d) {
         d.name("SceneLink");

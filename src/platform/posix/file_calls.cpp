@@ -1,4 +1,4 @@
-#include "platform/posix/file_calls.h"
+#include "engine/storage/file_calls.h"
 
 #include <fcntl.h>
 #include <stdio.h>

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/posix/file_calls.h"
+#include "engine/storage/file_calls.h"
 #include "engine/core/log.h"
 
 namespace platform {

@@ -109,7 +109,7 @@ TEST_F(KeptAnswers, EveryChangeOfAnAncestorOrOfTheTreeReachesTheLeaf) {
              t.root->setActive(true);
          }},
         {"a copy under another parent", [](Tree& t) {
-             t.leaf = &Runtime::current().instantiate(*t.mid, t.other, false);
+             t.leaf = &stageRuntime().instantiate(*t.mid, t.other, false);
          }},
     };
     for (const Change& c : changes) {

@@ -19,7 +19,7 @@ class Spawner : public Component {
 public:
     void onStart() override {
         journal().push_back("start spawner");
-        SceneObject& o = Runtime::current().createObject("late");
+        SceneObject& o = runtime().createObject("late");
         o.addComponent<Probe>();
     }
 };

@@ -15,7 +15,7 @@ public:
     bool gate = false;
 
     void note(const std::string& s) {
-        steps.push_back(s + "@" + std::to_string(Runtime::current().frameCount()));
+        steps.push_back(s + "@" + std::to_string(runtime().frameCount()));
         journal().push_back(steps.back());
     }
     Sequence Timed(std::string name, float wait) {
@@ -187,7 +187,7 @@ TEST_F(Sequences, MissingPartEndsOnlyThatSequence) {
 
 class Keeper : public Component {
 public:
-    void onCreate() override { Runtime::current().keepAlive(object()); }
+    void onCreate() override { runtime().keepAlive(object()); }
 };
 
 class Scenes : public StageTest, public ::testing::Test {

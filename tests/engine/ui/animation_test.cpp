@@ -8,7 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_file.h"
-#include "engine/core/stage.h"
+#include "support/stage_lookups.h"
 #include "engine/ui/ui.h"
 
 namespace test {
@@ -22,7 +22,7 @@ using ::testing::HasSubstr;
 class Counter : public Component {
 public:
     std::vector<std::pair<int, long long>> hits;
-    void Hit(int n) { hits.emplace_back(n, Runtime::current().frameCount()); }
+    void Hit(int n) { hits.emplace_back(n, runtime().frameCount()); }
     std::vector<long long> framesOf(int n) const {
         std::vector<long long> f;
         for (auto& [arg, frame] : hits)

@@ -323,8 +323,8 @@ TEST_F(Input, ClippedPartsOfAScrollViewCannotBeHit) {
           "children": [{"name": "Wide", "rect": {"size": [1000, 100]}, "components": [{"type": "Image"}]}]}]}]})"));
     stage.step();
     auto& in = stage.runtime().input();
-    EXPECT_EQ(in.hitTest(stage.runtime(), stage.canvasToWorld({960, 540})), findByName("Wide"));
-    EXPECT_EQ(in.hitTest(stage.runtime(), stage.canvasToWorld({960 + 300, 540})), nullptr);
+    EXPECT_EQ(in.hitTest(stage.runtime().roots(), stage.canvasToWorld({960, 540})), findByName("Wide"));
+    EXPECT_EQ(in.hitTest(stage.runtime().roots(), stage.canvasToWorld({960 + 300, 540})), nullptr);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "engine/core/app_pause.h"
 #include "engine/core/runtime.h"
 #include "platform/openal/openal_audio.h"
-#include "engine/core/stage.h"
+#include "support/stage_lookups.h"
 #include "support/wav_analysis.h"
 #include "support/temp_dir.h"
 
