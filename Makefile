@@ -6,7 +6,7 @@ PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsd
             libopenal-dev libfluidsynth-dev fluid-soundfont-gm nlohmann-json3-dev \
             fonts-dejavu-core libgl1-mesa-dri libgtest-dev libgmock-dev libbenchmark-dev \
             python3-fonttools vorbis-tools libstb-dev desktop-file-utils appstream man-db \
-            groff-base librsvg2-bin nodejs
+            groff-base librsvg2-bin nodejs gettext
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 # Tests run one per core: most of them, and every end-to-end run, keep a core busy.
