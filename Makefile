@@ -17,7 +17,7 @@ SLOWEST := tools/ci/slowest_tests
 PLAY_DIR ?= play-output
 
 .PHONY: play test deps build build-asan bench fuzz clean web web-deps web-test-deps test-web \
-        measure-web torture serve-web install deb
+        measure-web torture serve-web install deb catalogs
 PREFIX ?= /usr/local
 
 # The browser build: emscripten and the libraries it links, built from Debian's source packages
@@ -81,6 +81,12 @@ bench: build
 	python3 bench/first_launch.py build/default/src/app/echoband
 	python3 bench/play_memory.py build/default
 	python3 bench/compare.py build/default
+
+# The message catalogs: po/echoband.pot made again from the texts of the scene files and of tr()
+# in the sources, and merged into every po/<language>.po (new texts arrive untranslated, changed
+# ones fuzzy, and the test Catalogs.* fails until they are translated).
+catalogs:
+	/usr/bin/python3 tools/i18n/catalogs.py --assets assets --sources src --po po update
 
 # Kills, injected faults, racing runs and special files against the save and the caches, as a
 # table (README, Reliability); not part of `make test`. A few seconds; `timeout` bounds it.
