@@ -126,7 +126,10 @@ void expectFits(const SceneObject& o, Walk& w, const std::string& when) {
         EXPECT_TRUE(w.shown.known(t->text))
             << where << " is in no catalog: run `make catalogs`, then translate it";
         const float scale = o.worldMatrix().scaleY();
-        const Vec2 room = o.size();
+        Vec2 room = o.size();
+        // A control's label stays inside the control, whatever its own rectangle.
+        if (const SceneObject* p = o.parent(); p && p->tryComponent<Button>())
+            room.x = std::min(room.x, p->size().x);
         if (scale > 0 && room.x > 0 && room.y > 0) {
             // In its place as laid out. A least size may draw it larger on a small screen, as
             // readability asks; that is checked below, not held against the layout.
