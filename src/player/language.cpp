@@ -43,6 +43,10 @@ void startLanguage(Runtime& rt, const std::string& localeDir, const std::string&
         return;
     }
     const std::string stored = storedLanguage(rt);
+    if (stored.empty() && rt.preferences().hasKey(kLanguageKey))
+        log("preferences: " + std::string(kLanguageKey) + " = " +
+            std::to_string(rt.preferences().getInt(kLanguageKey, 0)) +
+            " names no language; the game follows the system's");
     choose(stored.empty() ? systemLanguage() : stored);
 }
 

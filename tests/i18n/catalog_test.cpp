@@ -229,8 +229,10 @@ TEST_F(Messages, TheCommandLineThenTheStoredChoiceThenTheSystemChooseTheLanguage
         {"the menu's choice", 6, "", "ru", nullptr},
         {"--lang over the menu's choice", 6, "de", "de", nullptr},
         {"--lang with a locale name", 0, "pt_BR.UTF-8", "pt_BR", nullptr},
-        {"a bad --lang", 6, "klingon", "en", "--lang: no language \"klingon\""},
-        {"a stored value out of range", 99, "", "fr", nullptr},
+        {"a bad --lang", 6, "klingon", "en",
+         "--lang: no language \"klingon\" (the game has en, de, fr, es, pt_BR, ru); the game "
+         "plays in English"},
+        {"a stored value out of range", 99, "", "fr", "Language = 99 names no language"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -243,7 +245,6 @@ TEST_F(Messages, TheCommandLineThenTheStoredChoiceThenTheSystemChooseTheLanguage
         if (c.logged) {
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
-            EXPECT_NE(lines[0].find("plays in English"), std::string::npos) << lines[0];
         } else {
             EXPECT_TRUE(lines.empty()) << lines[0];
         }
