@@ -149,9 +149,9 @@ void expectAllFit(Runtime& rt, Walk& w, const std::string& when) {
     for (auto& r : rt.roots()) expectFits(*r, w, when);
 }
 
-// The tested sizes: a desktop window, the smallest window both ways, a phone both ways.
-const Vec2 kSizes[] = {{1280, 720},
-                       {echoband::kSmallestWindowLong, echoband::kSmallestWindowShort},
+// The tested sizes: the smallest window both ways, a phone both ways. A 1280x720 window lays the
+// canvas out as 509x286 does (the same shape), only with larger pixels.
+const Vec2 kSizes[] = {{echoband::kSmallestWindowLong, echoband::kSmallestWindowShort},
                        {echoband::kSmallestWindowShort, echoband::kSmallestWindowLong},
                        {844, 390},
                        {390, 844}};
