@@ -35,8 +35,8 @@
 #include "platform/sdl/sdl_render.h"
 #include "platform/sdl/sdl_window.h"
 #include "engine/core/stage.h"
-#include "engine/ui/ui.h"
 #include "engine/ui/messages.h"
+#include "engine/ui/ui.h"
 #include "player/language.h"
 #include "player/pause_panel.h"
 #include "player/sound_preference.h"
@@ -199,9 +199,8 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     ro.scenes = echoband::gameScenes();
     ro.dataDir = opt.dataDir;
     const echoband::GameFiles files = echoband::findGameFiles(
-        echoband::programDir(),
-        {ECHOBAND_ASSET_DIR, ECHOBAND_CLIP_DIR, ECHOBAND_FONT, ECHOBAND_FONT_BOLD,
-         ECHOBAND_LOCALE_DIR});
+        echoband::programDir(), {ECHOBAND_ASSET_DIR, ECHOBAND_CLIP_DIR, ECHOBAND_FONT,
+                                 ECHOBAND_FONT_BOLD, ECHOBAND_LOCALE_DIR});
     ro.assetDir = opt.assetDir.empty() ? files.assetDir : opt.assetDir;
     ro.clipDir = files.clipDir;
     ro.seed = opt.seed.value_or(0);

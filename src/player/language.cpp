@@ -1,8 +1,8 @@
 #include "player/language.h"
 
 #include "engine/core/log.h"
-#include "engine/ui/messages.h"
 #include "engine/storage/preferences.h"
+#include "engine/ui/messages.h"
 
 namespace echoband {
 
@@ -33,7 +33,8 @@ void startLanguage(Runtime& rt, const std::string& localeDir, const std::string&
         const std::string code = matchLanguage(commandLine);
         if (code.empty()) {
             std::string known;
-            for (const Language& l : languages()) known += std::string(known.empty() ? "" : ", ") + l.code;
+            for (const Language& l : languages())
+                known += std::string(known.empty() ? "" : ", ") + l.code;
             log("--lang: no language \"" + commandLine + "\" (the game has " + known +
                 "); the game plays in English");
             choose("en");

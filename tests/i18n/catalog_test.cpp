@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/storage/files.h"
 #include "engine/core/log.h"
-#include "engine/ui/messages.h"
 #include "engine/core/stage.h"
+#include "engine/storage/files.h"
+#include "engine/ui/messages.h"
 #include "player/language.h"
 
 namespace test {
@@ -158,9 +158,10 @@ TEST_F(Messages, AnUnknownLanguageOrAMissingCatalogPlaysInEnglishAndSaysWhy) {
 
 TEST_F(Messages, LocaleNamesAndLanguageTagsFindTheShippedLanguage) {
     const std::pair<const char*, const char*> cases[] = {
-        {"de_DE.UTF-8", "de"}, {"de", "de"},       {"de_AT@euro", "de"}, {"fr_CA.UTF-8", "fr"},
-        {"es-419", "es"},      {"pt-BR", "pt_BR"}, {"pt_BR", "pt_BR"},   {"pt_PT", "pt_BR"},
-        {"ru_RU.KOI8-R", "ru"}, {"en_GB", "en"},   {"C", "en"},          {"POSIX", "en"},
+        {"de_DE.UTF-8", "de"}, {"de", "de"},       {"de_AT@euro", "de"},
+        {"fr_CA.UTF-8", "fr"}, {"es-419", "es"},   {"pt-BR", "pt_BR"},
+        {"pt_BR", "pt_BR"},    {"pt_PT", "pt_BR"}, {"ru_RU.KOI8-R", "ru"},
+        {"en_GB", "en"},       {"C", "en"},        {"POSIX", "en"},
         {"C.UTF-8", "en"},     {"ja_JP", ""},      {"", ""},
     };
     for (const auto& [name, code] : cases) EXPECT_EQ(matchLanguage(name), code) << name;

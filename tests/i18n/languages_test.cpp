@@ -1,18 +1,17 @@
 // Every scene and panel in every language, at the sizes the game is played at: each text the
 // player reads comes from that language's catalog, and fits its place as the game's own cut fonts
 // draw it. The language control steps through the languages and is remembered.
-#include <gtest/gtest.h>
-
 #include <SDL_ttf.h>
+#include <gtest/gtest.h>
 
 #include <regex>
 
 #include "app/back_key.h"
 #include "app/command_line.h"
+#include "engine/ui/messages.h"
 #include "freeplay/getter_non_game.h"
 #include "freeplay/instruments_getter.h"
 #include "menu/locked_level.h"
-#include "engine/ui/messages.h"
 #include "player/game_stage.h"
 #include "player/language.h"
 #include "player/level_notes.h"
@@ -283,8 +282,8 @@ TEST(Languages, TheMenusControlStepsThroughTheLanguagesAndIsRemembered) {
     // In the order of the languages, so that a stored choice keeps its meaning.
     const char* plays[] = {"Play", "Spielen", "Jouer", "Jugar", "Jogar", "Играть"};
     const char* tags[] = {"EN", "DE", "FR", "ES", "PT", "RU"};
-    const char* bands[] = {"Pick your band",    "Stell deine Band zusammen", "Choisis ton groupe",
-                           "Elige tu banda",    "Monte sua banda",           "Собери свою группу"};
+    const char* bands[] = {"Pick your band", "Stell deine Band zusammen", "Choisis ton groupe",
+                           "Elige tu banda", "Monte sua banda",           "Собери свою группу"};
     auto expectLanguage = [&](int i) {
         EXPECT_EQ(playLabel(), plays[i]);
         EXPECT_EQ(tag(), tags[i]);

@@ -29,8 +29,11 @@ std::string lower(std::string_view s) {
 
 const std::vector<Language>& languages() {
     static const std::vector<Language> all = {
-        {"en", "English", "EN"},   {"de", "Deutsch", "DE"},  {"fr", "Français", "FR"},
-        {"es", "Español", "ES"},   {"pt_BR", "Português (Brasil)", "PT"},
+        {"en", "English", "EN"},
+        {"de", "Deutsch", "DE"},
+        {"fr", "Français", "FR"},
+        {"es", "Español", "ES"},
+        {"pt_BR", "Português (Brasil)", "PT"},
         {"ru", "Русский", "RU"},
     };
     return all;
@@ -111,8 +114,11 @@ bool MessageCatalog::parse(std::string_view bytes, std::string* error) {
     };
     const uint32_t count = word(8), originals = word(12), translations = word(16);
     // Every table entry is 8 bytes; the tables and the strings must lie inside the file.
-    auto table = [&](uint32_t at) { return at <= bytes.size() && count <= (bytes.size() - at) / 8; };
-    if (!table(originals) || !table(translations)) return fail("its string tables run past its end");
+    auto table = [&](uint32_t at) {
+        return at <= bytes.size() && count <= (bytes.size() - at) / 8;
+    };
+    if (!table(originals) || !table(translations))
+        return fail("its string tables run past its end");
     auto text = [&](uint32_t entry, std::string_view* out) {
         const uint32_t length = word(entry), at = word(entry + 4);
         if (at > bytes.size() || length >= bytes.size() - at || bytes[at + length] != '\0')
