@@ -6,7 +6,7 @@ PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsd
             libopenal-dev libfluidsynth-dev fluid-soundfont-gm nlohmann-json3-dev \
             fonts-dejavu-core libgl1-mesa-dri libgtest-dev libgmock-dev libbenchmark-dev \
             python3-fonttools vorbis-tools libstb-dev desktop-file-utils appstream man-db \
-            groff-base librsvg2-bin nodejs mold ccache
+            groff-base librsvg2-bin nodejs mold ccache gettext
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 # Tests run one per core: most of them, and every end-to-end run, keep a core busy.
@@ -17,7 +17,7 @@ SLOWEST := tools/ci/slowest_tests
 PLAY_DIR ?= play-output
 
 .PHONY: play test deps build build-asan bench fuzz clean web web-deps web-test-deps test-web \
-        measure-web torture serve-web install deb bench-tap
+        measure-web torture serve-web install deb bench-tap catalogs
 PREFIX ?= /usr/local
 
 # The browser build: emscripten and the libraries it links, built from Debian's source packages
@@ -93,6 +93,12 @@ bench-tap:
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS) --target echoband tap_inject
 	python3 bench/tap_to_sound.py build/default $(TAP_ARGS)
+
+# The message catalogs: po/echoband.pot made again from the texts of the scene files and of tr()
+# in the sources, and merged into every po/<language>.po (new texts arrive untranslated, changed
+# ones fuzzy, and the test Catalogs.* fails until they are translated).
+catalogs:
+	/usr/bin/python3 tools/i18n/catalogs.py --assets assets --sources src --po po update
 
 # Kills, injected faults, racing runs and special files against the save and the caches, as a
 # table (README, Reliability); not part of `make test`. A few seconds; `timeout` bounds it.

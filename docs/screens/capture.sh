@@ -8,9 +8,9 @@ out=$(dirname "$0")
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 printf '4.0 back\n' >"$data/pause.script"
-# SIZES picks some of them: SIZES="390x844 844x390" docs/screens/capture.sh. 509x286 is the
+# SIZES picks some of them: SIZES="390x844 844x390" docs/screens/capture.sh (SIZES="" none). 509x286 is the
 # smallest window the program accepts.
-for size in ${SIZES:-1280x720 2560x1080 720x1280 509x286 390x844 844x390}; do
+for size in ${SIZES-1280x720 2560x1080 720x1280 509x286 390x844 844x390}; do
     shot() {  # name, then the program's options
         name=$1
         shift
@@ -64,3 +64,30 @@ print("3.6 tap %f %f" % at["InstrumentsGetter.OpenNonGame"])' "$data/ui.json" "$
     shot menu-picker-locked --frames 200 --script "$data/right.script"
     shot freeplay --frames 330 --script "$data/picker.script"
 done
+
+# The menu (with 125 leds earned), level 1, the picker, the end panel and the pause panel in German
+# and Russian at 1280x720: LANGS picks the languages.
+makesave="$build/tools/makesave/makesave"
+for lang in ${LANGS:-de ru}; do
+    rm -rf "$data/won"
+    mkdir -p "$data/won"
+    "$makesave" 125 "$data/won/sav.sav" >/dev/null
+    "$bin" --headless --lang "$lang" --data-dir "$data/won" --frames 60 --dump-ui "$data/ui.json" \
+        --screenshot "$out/menu-$lang.png" >/dev/null
+    python3 -c 'import json,sys
+for c in json.load(open(sys.argv[1])):
+    if "MenuDialogs.OpenPicker" in c.get("calls", []):
+        x, y, w, h = c["rect"]; print("1.0 tap", x + w / 2, y + h / 2)' "$data/ui.json" \
+        >"$data/picker.script"
+    "$bin" --headless --lang "$lang" --data-dir "$data/won" --frames 150 \
+        --script "$data/picker.script" --screenshot "$out/picker-$lang.png" >/dev/null
+    rm -rf "$data/run"
+    "$bin" --headless --seed 1 --lang "$lang" --data-dir "$data/run" --scene 1 --level 1 \
+        --frames 200 --screenshot "$out/level-$lang.png" >/dev/null
+    "$bin" --headless --seed 3 --lang "$lang" --data-dir "$data/run" --scene 1 --level 1 \
+        --autoplay --frames 420 --screenshot "$out/end-$lang.png" >/dev/null
+    "$bin" --headless --seed 1 --lang "$lang" --data-dir "$data/run" --scene 1 --level 2 \
+        --script "$data/pause.script" --frames 300 --screenshot "$out/pause-$lang.png" >/dev/null
+done
+"$bin" --headless --lang ru --size 390x844 --data-dir "$data/won" --frames 60 \
+    --screenshot "$out/menu-ru-portrait.png" >/dev/null

@@ -66,6 +66,10 @@ Options:
   --ad-load SECONDS|fail    with --ads stand-in: its loads complete after SECONDS (0 to 3600,
                             default 1) or fail
   --fullscreen              start in full screen (F11 switches; the choice is remembered)
+  --lang de|en|es|fr|pt_BR|ru
+                            the language of the game's texts for this run (default: the one
+                            chosen in the menu, else LANGUAGE, LC_ALL, LC_MESSAGES or LANG;
+                            an unknown one says so and plays in English)
   --log player|debug        what the log on stderr shows: what a player needs, each line once
                             (player, the default), or also the developer's trace (debug)
   -h, --help                this text
@@ -82,6 +86,8 @@ Environment:
   XDG_DATA_HOME             the data directory is $XDG_DATA_HOME/echoband (an absolute path;
                             a relative one is ignored)
   ECHOBAND_LOG              the log level when --log is not given: player or debug
+  LANGUAGE, LC_ALL, LC_MESSAGES, LANG
+                            the language, until one is chosen in the menu or with --lang
   ECHOBAND_CACHE_DIR        the raster cache is $ECHOBAND_CACHE_DIR/rasters (default:
                             $XDG_CACHE_HOME/echoband/rasters, else ~/.cache/echoband/rasters)
 
@@ -161,7 +167,7 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
             o.stats = true;
         } else if (a == "--data-dir" || a == "--scene" || a == "--screenshot" || a == "--record" ||
                    a == "--script" || a == "--print-save" || a == "--assets" || a == "--dump-ui" ||
-                   a == "--log") {
+                   a == "--log" || a == "--lang") {
             const char* v = value(a.c_str());
             if (!v || !*v) return fail(a + " needs a value");
             if (a == "--data-dir")
@@ -180,6 +186,8 @@ std::optional<Options> parseCommandLine(int argc, char** argv, std::string* erro
                 o.assetDir = v;
             else if (a == "--dump-ui")
                 o.dumpUi = v;
+            else if (a == "--lang")
+                o.lang = v;
             else if (a == "--log") {
                 o.logLevel = v;
                 if (o.logLevel != "player" && o.logLevel != "debug")

@@ -37,6 +37,7 @@ struct Options {
     std::string printSave;
     std::string dumpUi;  // after the last frame: the controls and texts on screen, as JSON
     int width = 1280, height = 720;
+    std::string lang;      // --lang: a language code; empty: the stored choice, else the system's
     std::string logLevel;  // --log: "player" or "debug"; empty: $ECHOBAND_LOG, else player
     bool fullScreen = false;   // --fullscreen: start in full screen (remembered for later runs)
     std::string ads = "none";  // the ad network: "none" or "stand-in"

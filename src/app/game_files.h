@@ -11,6 +11,7 @@ struct GameFiles {
     std::string clipDir;   // the rendered WAV clips
     std::string regularFont;
     std::string boldFont;
+    std::string localeDir;  // the compiled message catalogs, <language>.mo
     bool installed = false;  // found under share/echoband beside the program
 };
 

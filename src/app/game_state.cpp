@@ -8,6 +8,7 @@
 #include "level/level_displays.h"
 #include "level/play_verse.h"
 #include "engine/core/stage.h"
+#include "engine/ui/messages.h"
 #include "engine/ui/ui.h"
 
 namespace echoband {
@@ -78,6 +79,7 @@ std::string gameStateJson(Runtime& rt, long frame) {
     s["time"] = rt.time();
     s["scene"] = rt.activeSceneIndex();
     s["sceneLoads"] = rt.sceneLoads();
+    s["language"] = currentLanguage();
     s["clipsPending"] = rt.assets().pendingClips();  // clips still to be read (after the first frame)
     Vec2 screen = rt.screenSize();
     s["screen"] = Json::array({screen.x, screen.y});

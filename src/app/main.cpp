@@ -36,7 +36,9 @@
 #include "platform/sdl/sdl_render.h"
 #include "platform/sdl/sdl_window.h"
 #include "engine/core/stage.h"
+#include "engine/ui/messages.h"
 #include "engine/ui/ui.h"
+#include "player/language.h"
 #include "player/pause_panel.h"
 #include "player/sound_preference.h"
 #include "progress/global_save_load.h"
@@ -118,7 +120,7 @@ bool endsTheProgram(const Button& b) {
     for (const Call& c : b.onClick)
         if (c.operation.find("Quit") != std::string::npos) return true;
     for (const auto& child : b.object().children())
-        if (const Text* t = child->tryComponent<Text>(); t && t->text == "Quit") return true;
+        if (const Text* t = child->tryComponent<Text>(); t && t->text == tr("Quit")) return true;
     return false;
 }
 
@@ -216,8 +218,8 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     ro.scenes = echoband::gameScenes();
     ro.dataDir = opt.dataDir;
     const echoband::GameFiles files = echoband::findGameFiles(
-        echoband::programDir(),
-        {ECHOBAND_ASSET_DIR, ECHOBAND_CLIP_DIR, ECHOBAND_FONT, ECHOBAND_FONT_BOLD});
+        echoband::programDir(), {ECHOBAND_ASSET_DIR, ECHOBAND_CLIP_DIR, ECHOBAND_FONT,
+                                 ECHOBAND_FONT_BOLD, ECHOBAND_LOCALE_DIR});
     ro.assetDir = opt.assetDir.empty() ? files.assetDir : opt.assetDir;
     ro.clipDir = files.clipDir;
     ro.seed = opt.seed.value_or(0);
@@ -231,6 +233,8 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     }
     g->rt_ = std::make_unique<Runtime>(std::move(ro));
     Runtime& rt = *g->rt_;
+    // Before any scene is built: the texts are looked up as the scene files are read.
+    echoband::startLanguage(rt, files.localeDir, opt.lang);
 
     WindowOptions wo;
     wo.width = opt.width;

@@ -5,6 +5,7 @@
 #include "freeplay/canvas_helper.h"
 #include "freeplay/getter_non_game.h"
 #include "engine/core/log.h"
+#include "engine/ui/messages.h"
 
 namespace Assets::Scripts::MainMenu {
 
@@ -75,7 +76,7 @@ void InstrumentsGetter::ShowInstrument() {
     lock.setActive(_locked);
     lock.setSize({shown.size().x + 40, lock.size().y});
     lock.child("Text").component<Text>().text =
-        std::to_string(needed - LedTotal()) + " leds needed";
+        tr("{n} leds needed", {{"n", std::to_string(needed - LedTotal())}});
 }
 
 void InstrumentsGetter::Right() {
@@ -102,7 +103,7 @@ void InstrumentsGetter::AddInstrument() {
     if (LedTotal() >= needed)
         startSequence(AddCurrentInstrument());
     else
-        Message("You need " + std::to_string(needed - LedTotal()) + " more leds.");
+        Message(tr("You need {n} more leds.", {{"n", std::to_string(needed - LedTotal())}}));
 }
 
 Sequence InstrumentsGetter::AddCurrentInstrument() {
@@ -330,7 +331,7 @@ Sequence InstrumentsGetter::ChangeAppearance(bool b) {
 
 void InstrumentsGetter::OpenNonGame() {
     if (std::none_of(Instruments.begin(), Instruments.end(), [](int id) { return id >= 0; })) {
-        Message("Add at least one instrument.");
+        Message(tr("Add at least one instrument."));
         return;
     }
     // A loader still loading already carries the row; a second one would build it twice.

@@ -5,6 +5,7 @@
 #include "level/instrument_snap.h"
 #include "level/play_verse.h"
 #include "engine/core/log.h"
+#include "engine/ui/messages.h"
 
 namespace Assets::Scripts::InGameMechanics {
 
@@ -40,7 +41,7 @@ void LevelBuilder::onCreate() {
     }
 
     _levelNum = &findWithTag("LevelText").component<Text>();
-    _levelNum->text = "Level " + std::to_string(L);
+    _levelNum->text = tr("Level {n}", {{"n", std::to_string(L)}});
 
     float W = 0;
     for (int k = 0;; ++k) {

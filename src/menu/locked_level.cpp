@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "engine/ui/messages.h"
+
 namespace Assets::Scripts::MainMenu {
 
 using namespace platform;
@@ -17,7 +19,7 @@ void LockedLevel::Show(int winFirst) {
 }
 
 std::string LockedLevel::Message(int winFirst) {
-    return "Win level " + std::to_string(winFirst) + " first";
+    return tr("Win level {n} first", {{"n", std::to_string(winFirst)}});
 }
 
 void LockedLevel::onPointer(const PointerEvent& e) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/ui/messages.h"
+
 namespace echoband {
 
 using Assets::Scripts::InGameMechanics::PlayVerse;
@@ -25,6 +27,15 @@ void RankTitle::onFrame() {
     if (!verse || !text || Titles.empty() || !won(*verse)) return;
     const int k = std::clamp(verse->_rank, 0, static_cast<int>(Titles.size()) - 1);
     text->text = Titles[static_cast<size_t>(k)];
+}
+
+void RankTitle::translateTexts() {
+    for (std::string& title : Titles) title = tr(title);
+}
+
+void FirstHint::translateTexts() {
+    Watch = tr(Watch);
+    Repeat = tr(Repeat);
 }
 
 void FirstHint::onStart() {

@@ -15,6 +15,7 @@ public:
     std::vector<std::string> Titles;
 
     void onFrame() override;
+    void translateTexts() override;
 
     static void describe(auto& d) {
         d.name("RankTitle");
@@ -38,6 +39,7 @@ public:
 
     void onStart() override;
     void onFrame() override;
+    void translateTexts() override;
 
     static void describe(auto& d) {
         d.name("FirstHint");

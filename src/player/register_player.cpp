@@ -1,6 +1,7 @@
 #include "player/register_player.h"
 
 #include "engine/core/type_registry.h"
+#include "player/language.h"
 #include "player/level_notes.h"
 #include "player/pause_panel.h"
 #include "player/portrait_rect.h"
@@ -11,7 +12,7 @@ namespace echoband {
 
 void registerPlayerComponents() {
     platform::registerTypes<PausePanel, SoundSwitch, VolumeControl, PortraitRect, RankTitle,
-                            FirstHint, RowFit>();
+                            FirstHint, RowFit, LanguageSwitch>();
 }
 
 }  // namespace echoband

@@ -54,15 +54,18 @@ TEST(GameFiles, FoundBesideTheProgramOrInTheBuildTree) {
         fs::create_directories(prefix / "games");
         const echoband::GameFiles found = echoband::findGameFiles(
             prefix / "games",
-            {ECHOBAND_ASSET_DIR, ECHOBAND_CLIP_DIR, ECHOBAND_FONT, ECHOBAND_FONT_BOLD});
+            {ECHOBAND_ASSET_DIR, ECHOBAND_CLIP_DIR, ECHOBAND_FONT, ECHOBAND_FONT_BOLD,
+             ECHOBAND_LOCALE_DIR});
         EXPECT_EQ(found.installed, c.installed);
         const fs::path share = (prefix / "share" / "echoband").lexically_normal();
         if (c.installed) {
             EXPECT_EQ(found.assetDir, (share / "assets").string());
             EXPECT_EQ(found.clipDir, (share / "clips").string());
+            EXPECT_EQ(found.localeDir, (share / "locale").string());
         } else {
             EXPECT_EQ(found.assetDir, ECHOBAND_ASSET_DIR);
             EXPECT_EQ(found.clipDir, ECHOBAND_CLIP_DIR);
+            EXPECT_EQ(found.localeDir, ECHOBAND_LOCALE_DIR);
         }
         EXPECT_EQ(found.regularFont,
                   c.ownFonts ? (share / "fonts" / "DejaVuSans.ttf").string() : ECHOBAND_FONT);

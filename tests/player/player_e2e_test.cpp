@@ -256,3 +256,46 @@ TEST(PlayerEndToEnd, OnAPortraitScreenLevelOneAndThePickerIntoFreePlayAreTappedF
 }
 
 }  // namespace
+
+namespace {
+
+// The program's menu as --dump-ui writes it, under the given environment and options.
+std::string menuDump(const std::string& env, const std::string& args, Outcome* out) {
+    TempDir dir;
+    *out = run("--no-draw --frames 5 --data-dir " + dir.path + " --dump-ui " + dir.path +
+                   "/ui.json " + args,
+               env);
+    std::ifstream in(dir.path + "/ui.json");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(PlayerEndToEnd, TheLanguageFollowsTheSystemAndLangAndABadOneFallsBackToEnglish) {
+    const struct {
+        const char* what;
+        const char* env;
+        const char* args;
+        const char* shows;
+        const char* logged;
+    } cases[] = {
+        {"the system's German", "LANGUAGE= LC_ALL= LC_MESSAGES= LANG=de_DE.UTF-8", "",
+         "\"Spielen\"", nullptr},
+        {"LC_MESSAGES over LANG", "LANGUAGE= LC_ALL= LC_MESSAGES=ru_RU.UTF-8 LANG=de_DE.UTF-8", "",
+         "\"Играть\"", nullptr},
+        {"--lang over the system", "LANGUAGE= LC_ALL= LANG=de_DE.UTF-8", "--lang=pt_BR",
+         "\"Jogar\"", nullptr},
+        {"a bad --lang", "LANGUAGE= LC_ALL= LANG=de_DE.UTF-8", "--lang zz", "\"Play\"",
+         "--lang: no language \"zz\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome out;
+        const std::string ui = menuDump(c.env, c.args, &out);
+        EXPECT_EQ(out.status, 0) << out.output;
+        EXPECT_NE(ui.find(c.shows), std::string::npos) << ui.substr(0, 400);
+        if (c.logged) {
+            EXPECT_NE(out.output.find(c.logged), std::string::npos) << out.output;
+        }
+    }
+}
+
+}  // namespace

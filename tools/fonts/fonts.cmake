@@ -9,11 +9,12 @@ if(no_fonttools)
 endif()
 
 file(GLOB_RECURSE font_texts CONFIGURE_DEPENDS ${ECHOBAND_ASSET_DIR}/*.json
-  ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h)
+  ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h ${ECHOBAND_PO_DIR}/*.po)
 add_custom_command(
   OUTPUT ${ECHOBAND_FONT} ${ECHOBAND_FONT_BOLD}
   COMMAND ${ECHOBAND_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/subset_fonts.py
           --assets ${ECHOBAND_ASSET_DIR} --sources ${CMAKE_SOURCE_DIR}/src
+          --catalogs ${ECHOBAND_PO_DIR}
           --out ${CMAKE_BINARY_DIR}/fonts ${ECHOBAND_FULL_FONT} ${ECHOBAND_FULL_FONT_BOLD}
   DEPENDS ${CMAKE_CURRENT_LIST_DIR}/subset_fonts.py ${font_texts} ${ECHOBAND_FULL_FONT} ${ECHOBAND_FULL_FONT_BOLD}
   COMMENT "Cutting the fonts down to the characters of the game's texts"

@@ -2,17 +2,21 @@
 """Cuts the game's fonts down to the characters its texts use, for a smaller download.
 
 The texts are every string of the scene and template files, every string literal of the game's
-sources (texts made in code: level numbers, the popup's lines) and printable ASCII (digits and
-whatever code puts together from them). A text that needs a character the font lacks fails the
+sources (texts made in code: level numbers, the popup's lines, the languages' own names), every
+translation of the message catalogs (po/*.po) and printable ASCII (digits and whatever code puts
+together from them). A text that needs a character the font lacks fails the
 build, naming the file and the text, since it would draw as an empty box.
 
-    subset_fonts.py --assets DIR --sources DIR --out DIR FONT...
+    subset_fonts.py --assets DIR --sources DIR --catalogs DIR --out DIR FONT...
 """
 import argparse
 import json
 import pathlib
 import re
 import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "i18n"))
+import catalogs  # noqa: E402  (tools/i18n, beside this folder)
 
 from fontTools import subset
 from fontTools.ttLib import TTFont
@@ -44,15 +48,24 @@ def source_texts(sources):
                 yield path, re.sub(r"\\.", "", m.group(1))
 
 
+def catalog_texts(po_dir):
+    for po in sorted(po_dir.glob("*.po")):
+        for text, (translated, _) in catalogs.read_po(po).items():
+            yield po, translated
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--assets", required=True, type=pathlib.Path)
     ap.add_argument("--sources", required=True, type=pathlib.Path)
+    ap.add_argument("--catalogs", type=pathlib.Path)
     ap.add_argument("--out", required=True, type=pathlib.Path)
     ap.add_argument("fonts", nargs="+", type=pathlib.Path)
     args = ap.parse_args()
 
     texts = list(json_texts(args.assets)) + list(source_texts(args.sources))
+    if args.catalogs:
+        texts += list(catalog_texts(args.catalogs))
     wanted = {chr(c) for c in range(0x20, 0x7F)}
     for _, text in texts:
         wanted.update(c for c in text if c.isprintable())

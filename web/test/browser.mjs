@@ -9,7 +9,8 @@ import { chromium } from 'playwright-core';
 
 export const PHONE = { width: 844, height: 390 };
 
-export async function openPhone({ deviceScaleFactor = 1, viewport = PHONE } = {}) {
+// locale is the browser's language (navigator.languages), English unless a test asks for another.
+export async function openPhone({ deviceScaleFactor = 1, viewport = PHONE, locale = 'en-US' } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'echoband-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
@@ -17,7 +18,7 @@ export async function openPhone({ deviceScaleFactor = 1, viewport = PHONE } = {}
     args: ['--headless', '--disable-quic', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync',
            '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
-    viewport, deviceScaleFactor, hasTouch: true, isMobile: true,
+    viewport, deviceScaleFactor, hasTouch: true, isMobile: true, locale,
   });
   const close = async () => {
     await context.close();

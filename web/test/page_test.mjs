@@ -593,3 +593,40 @@ test('the first frame comes before any clip, and the notes asked for early wait 
     await server.close();
   }
 });
+
+describe("the page in the browser's language", () => {
+  let server, browser, page;
+
+  before(async () => {
+    server = await serve(webDir);
+    browser = await openPhone({ locale: 'ru-RU' });
+    page = browser.context.pages()[0] || await browser.context.newPage();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  test('a Russian browser gets the Russian menu; the language control switches and is kept', async () => {
+    await page.goto(server.url + 'index.html?--seed=1');
+    await gameFrame(page, 10);
+    let s = await state(page);
+    assert.equal(s.language, 'ru');
+    assert.ok(s.ui.some((t) => t.text === 'Играть'), 'the menu says Play in Russian');
+    await page.screenshot({ path: join(shots, 'menu-ru.png') });
+    const control = s.ui.find((c) => c.interactable &&
+      (c.calls || []).includes('LanguageSwitch.Next'));
+    assert.ok(control, 'the menu has a language control');
+    // Russian is the last language: the control steps on to English.
+    await tapCanvas(page, centre(control));
+    await waitFor(page, 'English', () => window.echoband.state().language === 'en');
+    s = await state(page);
+    assert.ok(s.ui.some((t) => t.text === 'Play'), 'the menu says Play');
+    const frame = s.frame;
+    await gameFrame(page, frame + 30);  // the preference is written through to IndexedDB
+    await page.reload();
+    await gameFrame(page, 10);
+    assert.equal((await state(page)).language, 'en', 'the choice outlives a reload');
+  });
+});

@@ -9,6 +9,7 @@
 #include "engine/storage/files.h"
 #include "engine/core/log.h"
 #include "engine/core/svg_check.h"
+#include "engine/ui/messages.h"
 
 namespace platform {
 
@@ -171,6 +172,11 @@ ClipPtr AssetStore::clip(const std::string& name, const LoadContext& ctx) {
 }
 
 SceneObject& AssetStore::templateObject(const std::string& name, const LoadContext* from) {
+    if (templatesLanguage_ != languageGeneration() && building_.empty()) {
+        for (auto& [n, t] : templates_) retired_.push_back(std::move(t));
+        templates_.clear();
+        templatesLanguage_ = languageGeneration();
+    }
     auto it = templates_.find(name);
     if (it != templates_.end()) return *it->second;
     for (auto& b : building_)
@@ -467,6 +473,7 @@ std::unique_ptr<SceneObject> SceneBuilder::buildObject(const Json& nodeIn, LoadC
                     if (!f) ctx.fail(tn + " has no field \"" + fk + "\"");
                     f->read(added, fv, ctx);
                 }
+                added.translateTexts();
             }
         } else if (k == "children") {
             PathGuard g(ctx, k);

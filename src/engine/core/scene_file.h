@@ -108,6 +108,10 @@ private:
     std::vector<PendingClip> pending_;  // in the order they were asked for
     std::set<std::string> checkedArt_;  // SVG files found complete
     std::map<std::string, std::unique_ptr<SceneObject>> templates_;
+    // Templates built in an earlier language: kept, since objects of the scene being replaced may
+    // still point at them, but no longer copied.
+    std::vector<std::unique_ptr<SceneObject>> retired_;
+    int templatesLanguage_ = 0;  // platform::languageGeneration() when templates_ were built
     std::vector<std::string> building_;  // guards against a template that uses itself
 };
 

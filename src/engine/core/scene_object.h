@@ -333,6 +333,9 @@ public:
     virtual void onDestroy() {}
     // Advances animation state; runs after the frame's sequences.
     virtual void onAnimate() {}
+    // Turns the player's texts among the fields a scene file just set into the player's language
+    // (engine/ui/messages.h), once, when the file is built.
+    virtual void translateTexts() {}
     // Pointer events: pointerEvents() says which of them onPointer receives.
     virtual unsigned pointerEvents() const { return 0; }
     virtual void onPointer(const PointerEvent&) {}

@@ -4,6 +4,7 @@
 
 #include "engine/ui/input.h"
 #include "engine/core/log.h"
+#include "engine/ui/messages.h"
 
 namespace platform {
 
@@ -30,6 +31,10 @@ void Canvas::fit(Vec2 px) {
 }
 
 // ---- Text
+
+void Text::translateTexts() {
+    text = tr(text);
+}
 
 Vec2 Text::preferredSize() const {
     Runtime* rt = object().runtimeOrNull();

@@ -84,6 +84,7 @@ public:
     // The smallest size the text is drawn at, in canvas units, however far its object is scaled
     // down (an instrument's name on a row shrunk to fit the screen).
     float leastSize = 0;
+    void translateTexts() override;
     // Width and height the text needs at its font size, in canvas units.
     Vec2 preferredSize() const;
     // The font size in the object's own units after fitting its rectangle.
