@@ -21,6 +21,7 @@
 #include "app/game_files.h"
 #include "app/game_state.h"
 #include "app/input_script.h"
+#include "app/keyboard.h"
 #include "app/run_stats.h"
 #include "app/ui_dump.h"
 #include "freeplay/getter_non_game.h"
@@ -36,6 +37,7 @@
 #include "platform/sdl/sdl_window.h"
 #include "engine/core/stage.h"
 #include "engine/ui/ui.h"
+#include "player/motion.h"
 #include "player/pause_panel.h"
 #include "player/sound_preference.h"
 #include "progress/global_save_load.h"
@@ -107,6 +109,9 @@ void feedScript(Runtime& rt, const std::vector<echoband::ScriptAction>& script, 
                 break;
             case K::Back:
                 in.back = true;
+                break;
+            case K::Key:
+                in.keys.push_back(a.key);
                 break;
         }
     }
@@ -321,6 +326,7 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     if (sound) rt.setAudioDevice(std::move(sound));
 
     echoband::applySoundPreference(rt);
+    echoband::applyMotionPreference(platformPrefersReducedMotion());
     stats.startStep("sound opened", stats.lap());
 
     // Starting anywhere but the menu first creates the progress store, as the menu would.
@@ -380,6 +386,7 @@ bool RunningGame::frame() {
     if (opt_.autoplay) bot_.plan(rt, in);
     if (std::exchange(backAsked_, false)) in.back = true;
     if (in.back) rt.guarded(echoband::pressBack);
+    for (const KeyPress& key : in.keys) rt.guarded([&] { echoband::pressKey(key); });
     if (opt_.stats)
         for (const RawPointer& p : in.pointer)
             if (p.kind == RawPointer::Kind::Down) stats_->pointerDown();

@@ -4,6 +4,8 @@
 #include "player/level_notes.h"
 #include "player/pause_panel.h"
 #include "player/portrait_rect.h"
+#include "player/key_hint.h"
+#include "player/preference_switch.h"
 #include "player/row_fit.h"
 #include "player/sound_switch.h"
 
@@ -11,7 +13,7 @@ namespace echoband {
 
 void registerPlayerComponents() {
     platform::registerTypes<PausePanel, SoundSwitch, VolumeControl, PortraitRect, RankTitle,
-                            FirstHint, RowFit>();
+                            FirstHint, RowFit, KeyHint, PreferenceSwitch>();
 }
 
 }  // namespace echoband

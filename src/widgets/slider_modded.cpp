@@ -1,5 +1,7 @@
 #include "widgets/slider_modded.h"
 
+#include "widgets/palette.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -72,11 +74,12 @@ void SliderModded::CreateBlocks() {
 
 Color SliderModded::FillColor(int n, int b) {
     const float t = static_cast<float>(n - 1) / static_cast<float>(b - 1);
-    return {1 - t, t, 0, 1};
+    return fillColour(t);
 }
 
 void SliderModded::ShowFill(int n) {
     const int B = static_cast<int>(_blocks.size());
+    _lit = n;
     const Color lit = FillColor(n, B);
     for (int i = 0; i < B; ++i)
         if (SceneObject* block = _blocks[static_cast<size_t>(i)].get())

@@ -22,6 +22,7 @@ public:
     platform::Vec2 _screenSize;
     bool _dragging = false;
     int _pointer = 0;  // the finger that pressed it, which it follows
+    int _lit = 0;      // blocks lit now, so that a new palette can light them again
 
     static constexpr int BlockSize = 30;
 
@@ -53,6 +54,7 @@ public:
         ECHO_STATE(d, _screenSize);
         ECHO_STATE(d, _dragging);
         ECHO_STATE(d, _pointer);
+        ECHO_STATE(d, _lit);
     }
 
 private:

@@ -552,3 +552,36 @@ TEST_F(Menu, LevelNumbersAndTheLedTotalFitTheirBoxes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page's offset and opacity through a turn, sampled every frame.
+std::pair<float, float> turnExtremes(Stage& stage, MainMenuController& menu, SceneObject& page) {
+    menu.NextPage();
+    float moved = 0, faded = 1;
+    for (int i = 0; i < 60; ++i) {
+        stage.step();
+        moved = std::max(moved, std::fabs(page.transform().offset.x));
+        if (GroupFade* f = page.tryComponent<GroupFade>()) faded = std::min(faded, f->alpha);
+    }
+    return {moved, faded};
+}
+
+}  // namespace
+
+TEST_F(Menu, WithReducedMotionAPageTurnFadesWithoutSlidingAndTurnsTheSamePage) {
+    for (bool reduced : {false, true}) {
+        open(nullptr, -1, fixtureScene(), true);
+        platform::setReducedMotion(reduced);
+        stage->runFor(1);
+        const auto [moved, faded] = turnExtremes(*stage, menu(), page());
+        platform::setReducedMotion(false);
+        EXPECT_EQ(menu()._curPage, 1) << reduced;
+        EXPECT_EQ(labels(), numbers(17, 32)) << reduced;
+        if (reduced)
+            EXPECT_EQ(moved, 0) << "no slide";
+        else
+            EXPECT_GT(moved, 100);
+        EXPECT_LT(faded, 0.2f) << "the page fades either way";
+    }
+}

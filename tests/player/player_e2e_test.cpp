@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 
 #include "e2e/e2e_support.h"
@@ -253,6 +254,53 @@ TEST(PlayerEndToEnd, OnAPortraitScreenLevelOneAndThePickerIntoFreePlayAreTappedF
     auto key = e2e::findControl(freePlayUi, "ContentOut/Piano/Note12");
     ASSERT_TRUE(back && key) << freeOut;
     EXPECT_TRUE(inside(*back) && inside(*key));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlayerEndToEnd, AKeyboardAloneWinsALevelAndABadKeyLineIsRefused) {
+    // Level 40 with seed 1: the marimba plays 0 3 3, the piano 1 5 9; the demonstration is over
+    // by 8.5 s. Q is note 0, W 1, R 3, Y 5, P 9; Tab moves to the piano.
+    TempDir dir;
+    const std::string script = dir.path + "/keys.script";
+    std::ofstream(script) << "2.0 key q\n"  // during the demonstration: nothing
+                          << "9.0 key q\n9.3 key r\n9.6 key r\n9.7 key r repeat\n"
+                          << "9.9 key tab\n10.2 key w\n10.5 key y\n10.8 key p\n";
+    Outcome r = run("--no-draw --scene 1 --level 40 --seed 1 --frames 720 --data-dir " +
+                    dir.path + "/data --script " + script);
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto save = Assets::Scripts::Utils::loadSaveFile(dir.path + "/data/sav.sav");
+    ASSERT_EQ(save.outcome, Assets::Scripts::Utils::LoadOutcome::Loaded) << save.error;
+    auto stars = save.progress.LevelsStars.items();
+    ASSERT_EQ(stars.size(), 40u);
+    EXPECT_GE(stars[39], 1);
+
+    std::ofstream(script) << "1.0 key hyphen\n";
+    r = run("--no-draw --frames 2 --script " + script);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.output.find("line 1: expected \"T key NAME\""), std::string::npos) << r.output;
+}
+
+TEST(PlayerEndToEnd, ReducedMotionLeavesTheSameSaveBytesAndVerdicts) {
+    std::string saves[2], wins[2];
+    for (int reduced : {0, 1}) {
+        TempDir dir;
+        std::ofstream(dir.path + "/prefs.json") << "{\"ReducedMotion\": " << reduced << "}\n";
+        Outcome r = run("--no-draw --autoplay --scene 1 --level 1 --seed 1 --frames 1500 "
+                        "--data-dir " + dir.path);
+        ASSERT_EQ(r.status, 0) << r.output;
+        std::ifstream f(dir.path + "/sav.sav", std::ios::binary);
+        saves[reduced].assign(std::istreambuf_iterator<char>(f), {});
+        std::regex won("won level [0-9]+ rank [0-9] time left [0-9.]+ s");
+        for (std::sregex_iterator it(r.output.begin(), r.output.end(), won), e; it != e; ++it)
+            wins[reduced] += it->str() + "\n";
+    }
+    EXPECT_FALSE(saves[0].empty());
+    EXPECT_EQ(saves[1], saves[0]);
+    EXPECT_NE(wins[0].find("won level 2"), std::string::npos) << wins[0];
+    EXPECT_EQ(wins[1], wins[0]);
 }
 
 }  // namespace

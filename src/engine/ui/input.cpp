@@ -215,6 +215,11 @@ void PointerInput::sendSubmit(SceneObject& obj) {
     send(&obj, {kSubmit, at, {0, 0}, at, true});
 }
 
+void PointerInput::sendPointerEnter(SceneObject& obj) {
+    Vec2 at = obj.worldPosition().xy();
+    send(&obj, {kPointerEnter, at, {0, 0}, at, true});
+}
+
 Vec2 touchPosition() {
     return Runtime::current().input().touchPosition();
 }

@@ -230,6 +230,60 @@ void SdlWindow::releaseAll(RawInput& input) {
     mouseSlot_ = -1;
 }
 
+namespace {
+
+// The keys the game answers besides Escape and F11, by their place on the keyboard.
+Key keyAt(SDL_Scancode code) {
+    switch (code) {
+        case SDL_SCANCODE_Q: return Key::Q;
+        case SDL_SCANCODE_W: return Key::W;
+        case SDL_SCANCODE_E: return Key::E;
+        case SDL_SCANCODE_R: return Key::R;
+        case SDL_SCANCODE_T: return Key::T;
+        case SDL_SCANCODE_Y: return Key::Y;
+        case SDL_SCANCODE_U: return Key::U;
+        case SDL_SCANCODE_I: return Key::I;
+        case SDL_SCANCODE_O: return Key::O;
+        case SDL_SCANCODE_P: return Key::P;
+        case SDL_SCANCODE_LEFTBRACKET: return Key::LeftBracket;
+        case SDL_SCANCODE_RIGHTBRACKET: return Key::RightBracket;
+        case SDL_SCANCODE_A: return Key::A;
+        case SDL_SCANCODE_S: return Key::S;
+        case SDL_SCANCODE_D: return Key::D;
+        case SDL_SCANCODE_F: return Key::F;
+        case SDL_SCANCODE_G: return Key::G;
+        case SDL_SCANCODE_H: return Key::H;
+        case SDL_SCANCODE_J: return Key::J;
+        case SDL_SCANCODE_K: return Key::K;
+        case SDL_SCANCODE_L: return Key::L;
+        case SDL_SCANCODE_SEMICOLON: return Key::Semicolon;
+        case SDL_SCANCODE_APOSTROPHE: return Key::Apostrophe;
+        case SDL_SCANCODE_BACKSLASH:
+        case SDL_SCANCODE_NONUSHASH: return Key::Backslash;
+        case SDL_SCANCODE_Z: return Key::Z;
+        case SDL_SCANCODE_X: return Key::X;
+        case SDL_SCANCODE_C: return Key::C;
+        case SDL_SCANCODE_V: return Key::V;
+        case SDL_SCANCODE_B: return Key::B;
+        case SDL_SCANCODE_N: return Key::N;
+        case SDL_SCANCODE_M: return Key::M;
+        case SDL_SCANCODE_COMMA: return Key::Comma;
+        case SDL_SCANCODE_PERIOD: return Key::Period;
+        case SDL_SCANCODE_SLASH: return Key::Slash;
+        case SDL_SCANCODE_TAB: return Key::Tab;
+        case SDL_SCANCODE_SPACE: return Key::Space;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER: return Key::Enter;
+        case SDL_SCANCODE_UP: return Key::Up;
+        case SDL_SCANCODE_DOWN: return Key::Down;
+        case SDL_SCANCODE_LEFT: return Key::Left;
+        case SDL_SCANCODE_RIGHT: return Key::Right;
+        default: return Key::Unknown;
+    }
+}
+
+}  // namespace
+
 bool SdlWindow::pollEvents(RawInput& input) {
     using Kind = RawPointer::Kind;
     SDL_Event event;
@@ -282,7 +336,14 @@ bool SdlWindow::pollEvents(RawInput& input) {
                 // presses here so the engine is not left holding them.
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseAll(input);
                 break;
-            case SDL_KEYDOWN:
+            case SDL_KEYDOWN: {
+                // Repeats are passed on marked, so that the game can tell a held key from presses.
+                const Key key = keyAt(event.key.keysym.scancode);
+                if (key != Key::Unknown) {
+                    input.keys.push_back({key, (event.key.keysym.mod & KMOD_SHIFT) != 0,
+                                          event.key.repeat != 0});
+                    break;
+                }
                 if (event.key.repeat) break;
                 if (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK) {
                     input.back = true;
@@ -290,6 +351,7 @@ bool SdlWindow::pollEvents(RawInput& input) {
                     setFullScreen(!fullScreen_);
                 }
                 break;
+            }
 
             // SDL mirrors touches as mouse events and may mirror the mouse as touches; the mirrors
             // are skipped so that one tap is one press.

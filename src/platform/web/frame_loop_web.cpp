@@ -71,6 +71,13 @@ int runFrameLoop(FrameLoop loop) {
     return 0;
 }
 
+bool platformPrefersReducedMotion() {
+    return EM_ASM_INT({
+        return typeof matchMedia === 'function' &&
+               matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0;
+    }) != 0;
+}
+
 bool platformCanQuit() {
     return false;
 }

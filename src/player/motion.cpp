@@ -1,0 +1,35 @@
+#include "player/motion.h"
+
+#include <string>
+
+#include "engine/ui/animation.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+
+namespace echoband {
+
+bool reducedMotionWanted(bool systemWish) {
+    platform::Preferences& prefs = platform::preferences();
+    if (!prefs.hasKey(kReducedMotionKey)) return systemWish;
+    const int v = prefs.getInt(kReducedMotionKey, 0);
+    if (v == 0 || v == 1) return v == 1;
+    platform::log(std::string("preferences: ") + kReducedMotionKey + " is " + std::to_string(v) +
+                  ", not 0 or 1; motion follows the system (" + (systemWish ? "reduced" : "full") +
+                  ")");
+    return systemWish;
+}
+
+void applyMotionPreference(bool systemWish) {
+    platform::setReducedMotion(reducedMotionWanted(systemWish));
+}
+
+bool reducedMotion() {
+    return platform::reducedMotion();
+}
+
+void setReducedMotion(bool on) {
+    platform::preferences().setInt(kReducedMotionKey, on ? 1 : 0);
+    platform::setReducedMotion(on);
+}
+
+}  // namespace echoband
