@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/game.h"
+#include "freeplay/instruments_getter.h"
 #include "freeplay/play_note_non_game.h"
 #include "level/instrument_snap.h"
 #include "level/play_note.h"
@@ -25,12 +26,19 @@ struct Instrument {
     bool level = false;  // a level's note pad, whose notes sound on pointer-down
 };
 
+// The picker's instruments are pictures to choose from: there the keys move among controls.
+bool inPicker(const SceneObject& o) {
+    for (const SceneObject* p = &o; p; p = p->parent())
+        if (p->tryComponent<Assets::Scripts::MainMenu::InstrumentsGetter>()) return true;
+    return false;
+}
+
 // The instruments of the scene in search order, which is the row's order.
 std::vector<Instrument> instruments() {
     std::vector<Instrument> out;
     for (PlayNote* p : findAllOf<PlayNote>()) out.push_back({&p->object(), &p->Buttons, true});
     for (PlayNoteNonGame* p : findAllOf<PlayNoteNonGame>())
-        out.push_back({&p->object(), &p->Buttons, false});
+        if (!inPicker(p->object())) out.push_back({&p->object(), &p->Buttons, false});
     return out;
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/back_key.h"
 #include "app/game.h"
+#include "app/keyboard.h"
 #include "freeplay/canvas_helper.h"
 #include "freeplay/getter_non_game.h"
 #include "freeplay/instruments_getter.h"
@@ -584,4 +585,28 @@ TEST_F(Menu, WithReducedMotionAPageTurnFadesWithoutSlidingAndTurnsTheSamePage) {
             EXPECT_GT(moved, 100);
         EXPECT_LT(faded, 0.2f) << "the page fades either way";
     }
+}
+
+TEST_F(Menu, TabReachesTheOptionsControlEnterOpensThemAndBackClosesThem) {
+    open(nullptr, -1, fixtureScene(), true);
+    stage->runFor(1.5f);
+    auto framedName = [&]() -> std::string {
+        auto* f = findOneOf<echoband::KeyFocus>();
+        if (!f || !f->_frame || !f->_frame->activeInHierarchy()) return "";
+        return f->_frame->parent()->name();
+    };
+    std::vector<std::string> seen;
+    for (int i = 0; i < 12 && framedName() != "Options"; ++i) {
+        echoband::pressKey({platform::Key::Tab, false, false});
+        stage->step();
+        seen.push_back(framedName());
+    }
+    ASSERT_EQ(framedName(), "Options") << ::testing::PrintToString(seen);
+    EXPECT_EQ(seen.front(), "Sound") << "reading order starts at the top left";
+    echoband::pressKey({platform::Key::Enter, false, false});
+    stage->runFor(0.2f);
+    EXPECT_TRUE(shown("OptionsPanel"));
+    echoband::pressBack();
+    stage->runFor(0.2f);
+    EXPECT_FALSE(shown("OptionsPanel"));
 }
