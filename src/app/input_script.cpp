@@ -8,9 +8,8 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/ui/raw_input.h"
-
 #include "engine/storage/files.h"
+#include "engine/ui/raw_input.h"
 
 namespace echoband {
 
@@ -24,18 +23,47 @@ struct KeyName {
     Key key;
 };
 constexpr KeyName kKeyNames[] = {
-    {"q", "", Key::Q}, {"w", "", Key::W}, {"e", "", Key::E}, {"r", "", Key::R},
-    {"t", "", Key::T}, {"y", "", Key::Y}, {"u", "", Key::U}, {"i", "", Key::I},
-    {"o", "", Key::O}, {"p", "", Key::P}, {"[", "leftbracket", Key::LeftBracket},
-    {"]", "rightbracket", Key::RightBracket}, {"a", "", Key::A}, {"s", "", Key::S},
-    {"d", "", Key::D}, {"f", "", Key::F}, {"g", "", Key::G}, {"h", "", Key::H},
-    {"j", "", Key::J}, {"k", "", Key::K}, {"l", "", Key::L}, {";", "semicolon", Key::Semicolon},
-    {"'", "apostrophe", Key::Apostrophe}, {"\\", "backslash", Key::Backslash},
-    {"z", "", Key::Z}, {"x", "", Key::X}, {"c", "", Key::C}, {"v", "", Key::V},
-    {"b", "", Key::B}, {"n", "", Key::N}, {"m", "", Key::M}, {",", "comma", Key::Comma},
-    {".", "period", Key::Period}, {"/", "slash", Key::Slash}, {"tab", "", Key::Tab},
-    {"space", "", Key::Space}, {"enter", "", Key::Enter}, {"up", "", Key::Up},
-    {"down", "", Key::Down}, {"left", "", Key::Left}, {"right", "", Key::Right},
+    {"q", "", Key::Q},
+    {"w", "", Key::W},
+    {"e", "", Key::E},
+    {"r", "", Key::R},
+    {"t", "", Key::T},
+    {"y", "", Key::Y},
+    {"u", "", Key::U},
+    {"i", "", Key::I},
+    {"o", "", Key::O},
+    {"p", "", Key::P},
+    {"[", "leftbracket", Key::LeftBracket},
+    {"]", "rightbracket", Key::RightBracket},
+    {"a", "", Key::A},
+    {"s", "", Key::S},
+    {"d", "", Key::D},
+    {"f", "", Key::F},
+    {"g", "", Key::G},
+    {"h", "", Key::H},
+    {"j", "", Key::J},
+    {"k", "", Key::K},
+    {"l", "", Key::L},
+    {";", "semicolon", Key::Semicolon},
+    {"'", "apostrophe", Key::Apostrophe},
+    {"\\", "backslash", Key::Backslash},
+    {"z", "", Key::Z},
+    {"x", "", Key::X},
+    {"c", "", Key::C},
+    {"v", "", Key::V},
+    {"b", "", Key::B},
+    {"n", "", Key::N},
+    {"m", "", Key::M},
+    {",", "comma", Key::Comma},
+    {".", "period", Key::Period},
+    {"/", "slash", Key::Slash},
+    {"tab", "", Key::Tab},
+    {"space", "", Key::Space},
+    {"enter", "", Key::Enter},
+    {"up", "", Key::Up},
+    {"down", "", Key::Down},
+    {"left", "", Key::Left},
+    {"right", "", Key::Right},
 };
 
 // "shift+tab" and the like: the key with the shift held.

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "app/game.h"
+#include "engine/ui/input.h"
 #include "freeplay/instruments_getter.h"
 #include "freeplay/play_note_non_game.h"
 #include "level/instrument_snap.h"
 #include "level/play_note.h"
-#include "engine/ui/input.h"
 #include "player/key_hint.h"
 
 namespace echoband {
@@ -153,7 +153,8 @@ SceneObject* tabControl(const KeyFocus& f, bool back) {
 void playNote(const KeyFocus& f, int note) {
     std::vector<Instrument> all = instruments();
     if (all.empty()) return;
-    const Instrument& i = all[static_cast<size_t>(std::clamp(f._instrument, 0, static_cast<int>(all.size()) - 1))];
+    const Instrument& i =
+        all[static_cast<size_t>(std::clamp(f._instrument, 0, static_cast<int>(all.size()) - 1))];
     if (note >= static_cast<int>(i.buttons->size())) return;
     Button* b = (*i.buttons)[static_cast<size_t>(note)].get();
     if (!b) return;
@@ -200,7 +201,8 @@ void pressKey(const KeyPress& key) {
             if (n > 0) {
                 // The first Tab shows the frame where it is; later ones move it.
                 if (f._frame || f._onControl)
-                    f._instrument = (std::clamp(f._instrument, 0, n - 1) + (key.shift ? n - 1 : 1)) % n;
+                    f._instrument =
+                        (std::clamp(f._instrument, 0, n - 1) + (key.shift ? n - 1 : 1)) % n;
                 f._onControl = false;
                 scrollTo(f._instrument);
             } else if (SceneObject* c = tabControl(f, key.shift)) {
@@ -259,7 +261,8 @@ void KeyFocus::afterFrame() {
         }
     }
     if (!target) {
-        if (SceneObject* frame = _frame.get(); frame && frame->activeSelf()) frame->setActive(false);
+        if (SceneObject* frame = _frame.get(); frame && frame->activeSelf())
+            frame->setActive(false);
         return;
     }
     Runtime& rt = Runtime::current();
@@ -271,7 +274,8 @@ void KeyFocus::afterFrame() {
         _framed = target;
     }
     // Drawn over the instrument's own parts; moved only when something went after it.
-    if (frame.parent() && frame.siblingIndex() != frame.parent()->childCount() - 1) frame.moveLast();
+    if (frame.parent() && frame.siblingIndex() != frame.parent()->childCount() - 1)
+        frame.moveLast();
     if (frame.activeSelf() != shown) frame.setActive(shown);
 }
 

@@ -13,7 +13,7 @@ namespace echoband {
 // Kept on an object of its own in the scene, so that a scene load starts the focus afresh.
 class KeyFocus : public platform::Component {
 public:
-    int _instrument = 0;                           // which instrument the note keys play
+    int _instrument = 0;                            // which instrument the note keys play
     platform::Ref<platform::SceneObject> _control;  // the control Enter presses, or none
     bool _onControl = false;                        // the frame is on the control
     platform::Ref<platform::SceneObject> _frame;    // drawn round what the keys reach

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "engine/ui/animation.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/ui/animation.h"
 
 namespace echoband {
 

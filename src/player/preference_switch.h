@@ -10,9 +10,9 @@ namespace echoband {
 
 class PreferenceSwitch : public platform::Component {
 public:
-    std::string Key;                          // "ColourSafe" or "ReducedMotion"
-    std::string On;                           // the label while it is on
-    std::string Off;                          // the label while it is off
+    std::string Key;  // "ColourSafe" or "ReducedMotion"
+    std::string On;   // the label while it is on
+    std::string Off;  // the label while it is off
     // The text that shows On or Off; when empty, the child "Label" or the object itself.
     platform::Ref<platform::SceneObject> Label;
 

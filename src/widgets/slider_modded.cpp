@@ -1,13 +1,12 @@
 #include "widgets/slider_modded.h"
 
-#include "widgets/palette.h"
-
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "engine/ui/input.h"
 #include "engine/ui/layout.h"
+#include "widgets/palette.h"
 
 namespace Assets::Scripts::Utils {
 

@@ -1,17 +1,18 @@
 // The keyboard plays a level and free play, moves its frame and presses controls; the colour-safe
 // palette and reduced motion change what is shown, never what the rules count.
+#include "app/keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "app/keyboard.h"
+#include "engine/storage/files.h"
+#include "engine/ui/animation.h"
 #include "freeplay/getter_non_game.h"
 #include "freeplay/play_note_non_game.h"
 #include "game_stage.h"
-#include "engine/ui/animation.h"
-#include "engine/storage/files.h"
 #include "player/motion.h"
 #include "player/pause_panel.h"
 #include "player/preference_switch.h"
@@ -65,9 +66,9 @@ const SceneObject* framed() {
 
 TEST(Keyboard, TheLetterRowsAreTheNotesLeftToRight) {
     const std::pair<Key, int> cases[] = {
-        {Key::Q, 0},  {Key::P, 9},      {Key::RightBracket, 11}, {Key::A, 12},
-        {Key::Backslash, 23}, {Key::Z, 24}, {Key::Slash, 33},   {Key::Tab, -1},
-        {Key::Space, -1}, {Key::Enter, -1}, {Key::Unknown, -1},
+        {Key::Q, 0},          {Key::P, 9},      {Key::RightBracket, 11}, {Key::A, 12},
+        {Key::Backslash, 23}, {Key::Z, 24},     {Key::Slash, 33},        {Key::Tab, -1},
+        {Key::Space, -1},     {Key::Enter, -1}, {Key::Unknown, -1},
     };
     for (auto [key, note] : cases) EXPECT_EQ(echoband::noteOfKey(key), note);
 }

@@ -113,8 +113,8 @@ TEST(PlayerEndToEnd, CommandLineConventions) {
 
 TEST(PlayerEndToEnd, TheHelpTextStatesTheLimitsTheOptionsCheck) {
     Outcome h = run("--help");
-    for (const char* limit : {"1 or more", "up to 16384x16384", "at most 64 ids",
-                              "needs --frames", "with --ads stand-in"})
+    for (const char* limit : {"1 or more", "up to 16384x16384", "at most 64 ids", "needs --frames",
+                              "with --ads stand-in"})
         EXPECT_NE(h.output.find(limit), std::string::npos) << limit;
     // Without a frame count nothing would end a run that draws nothing (bounded here, so the
     // fault shows as a failure rather than a hang).
@@ -122,8 +122,7 @@ TEST(PlayerEndToEnd, TheHelpTextStatesTheLimitsTheOptionsCheck) {
     Outcome endless = run("--no-draw --autoplay --data-dir " + dir.path, "",
                           std::string("timeout 30 ") + ECHOBAND_BINARY);
     EXPECT_EQ(endless.status, 2);
-    EXPECT_NE(endless.output.find("--no-draw needs --frames"), std::string::npos)
-        << endless.output;
+    EXPECT_NE(endless.output.find("--no-draw needs --frames"), std::string::npos) << endless.output;
     // The stand-in's load time is taken with the stand-in.
     Outcome ok = run("--no-draw --frames 2 --ads stand-in --ad-load 2 --data-dir " + dir.path);
     EXPECT_EQ(ok.status, 0) << ok.output;
@@ -268,8 +267,8 @@ TEST(PlayerEndToEnd, AKeyboardAloneWinsALevelAndABadKeyLineIsRefused) {
     std::ofstream(script) << "2.0 key q\n"  // during the demonstration: nothing
                           << "9.0 key q\n9.3 key r\n9.6 key r\n9.7 key r repeat\n"
                           << "9.9 key tab\n10.2 key w\n10.5 key y\n10.8 key p\n";
-    Outcome r = run("--no-draw --scene 1 --level 40 --seed 1 --frames 720 --data-dir " +
-                    dir.path + "/data --script " + script);
+    Outcome r = run("--no-draw --scene 1 --level 40 --seed 1 --frames 720 --data-dir " + dir.path +
+                    "/data --script " + script);
     ASSERT_EQ(r.status, 0) << r.output;
     auto save = Assets::Scripts::Utils::loadSaveFile(dir.path + "/data/sav.sav");
     ASSERT_EQ(save.outcome, Assets::Scripts::Utils::LoadOutcome::Loaded) << save.error;
@@ -288,8 +287,10 @@ TEST(PlayerEndToEnd, ReducedMotionLeavesTheSameSaveBytesAndVerdicts) {
     for (int reduced : {0, 1}) {
         TempDir dir;
         std::ofstream(dir.path + "/prefs.json") << "{\"ReducedMotion\": " << reduced << "}\n";
-        Outcome r = run("--no-draw --autoplay --scene 1 --level 1 --seed 1 --frames 1500 "
-                        "--data-dir " + dir.path);
+        Outcome r =
+            run("--no-draw --autoplay --scene 1 --level 1 --seed 1 --frames 1500 "
+                "--data-dir " +
+                dir.path);
         ASSERT_EQ(r.status, 0) << r.output;
         std::ifstream f(dir.path + "/sav.sav", std::ios::binary);
         saves[reduced].assign(std::istreambuf_iterator<char>(f), {});

@@ -22,12 +22,49 @@ struct RawPointer {
 enum class Key {
     Unknown,
     // The top letter row, left to right.
-    Q, W, E, R, T, Y, U, I, O, P, LeftBracket, RightBracket,
+    Q,
+    W,
+    E,
+    R,
+    T,
+    Y,
+    U,
+    I,
+    O,
+    P,
+    LeftBracket,
+    RightBracket,
     // The home row.
-    A, S, D, F, G, H, J, K, L, Semicolon, Apostrophe, Backslash,
+    A,
+    S,
+    D,
+    F,
+    G,
+    H,
+    J,
+    K,
+    L,
+    Semicolon,
+    Apostrophe,
+    Backslash,
     // The bottom row.
-    Z, X, C, V, B, N, M, Comma, Period, Slash,
-    Tab, Space, Enter, Up, Down, Left, Right
+    Z,
+    X,
+    C,
+    V,
+    B,
+    N,
+    M,
+    Comma,
+    Period,
+    Slash,
+    Tab,
+    Space,
+    Enter,
+    Up,
+    Down,
+    Left,
+    Right
 };
 
 struct KeyPress {

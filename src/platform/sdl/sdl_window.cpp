@@ -233,53 +233,60 @@ void SdlWindow::releaseAll(RawInput& input) {
 namespace {
 
 // The keys the game answers besides Escape and F11, by their place on the keyboard.
+struct KeyPlace {
+    SDL_Scancode code;
+    Key key;
+};
+constexpr KeyPlace kKeyPlaces[] = {
+    {SDL_SCANCODE_Q, Key::Q},
+    {SDL_SCANCODE_W, Key::W},
+    {SDL_SCANCODE_E, Key::E},
+    {SDL_SCANCODE_R, Key::R},
+    {SDL_SCANCODE_T, Key::T},
+    {SDL_SCANCODE_Y, Key::Y},
+    {SDL_SCANCODE_U, Key::U},
+    {SDL_SCANCODE_I, Key::I},
+    {SDL_SCANCODE_O, Key::O},
+    {SDL_SCANCODE_P, Key::P},
+    {SDL_SCANCODE_LEFTBRACKET, Key::LeftBracket},
+    {SDL_SCANCODE_RIGHTBRACKET, Key::RightBracket},
+    {SDL_SCANCODE_A, Key::A},
+    {SDL_SCANCODE_S, Key::S},
+    {SDL_SCANCODE_D, Key::D},
+    {SDL_SCANCODE_F, Key::F},
+    {SDL_SCANCODE_G, Key::G},
+    {SDL_SCANCODE_H, Key::H},
+    {SDL_SCANCODE_J, Key::J},
+    {SDL_SCANCODE_K, Key::K},
+    {SDL_SCANCODE_L, Key::L},
+    {SDL_SCANCODE_SEMICOLON, Key::Semicolon},
+    {SDL_SCANCODE_APOSTROPHE, Key::Apostrophe},
+    {SDL_SCANCODE_BACKSLASH, Key::Backslash},
+    {SDL_SCANCODE_NONUSHASH, Key::Backslash},
+    {SDL_SCANCODE_Z, Key::Z},
+    {SDL_SCANCODE_X, Key::X},
+    {SDL_SCANCODE_C, Key::C},
+    {SDL_SCANCODE_V, Key::V},
+    {SDL_SCANCODE_B, Key::B},
+    {SDL_SCANCODE_N, Key::N},
+    {SDL_SCANCODE_M, Key::M},
+    {SDL_SCANCODE_COMMA, Key::Comma},
+    {SDL_SCANCODE_PERIOD, Key::Period},
+    {SDL_SCANCODE_SLASH, Key::Slash},
+    {SDL_SCANCODE_TAB, Key::Tab},
+    {SDL_SCANCODE_SPACE, Key::Space},
+    {SDL_SCANCODE_RETURN, Key::Enter},
+    {SDL_SCANCODE_KP_ENTER, Key::Enter},
+    {SDL_SCANCODE_UP, Key::Up},
+    {SDL_SCANCODE_DOWN, Key::Down},
+    {SDL_SCANCODE_LEFT, Key::Left},
+    {SDL_SCANCODE_RIGHT, Key::Right},
+};
+
 Key keyAt(SDL_Scancode code) {
-    switch (code) {
-        case SDL_SCANCODE_Q: return Key::Q;
-        case SDL_SCANCODE_W: return Key::W;
-        case SDL_SCANCODE_E: return Key::E;
-        case SDL_SCANCODE_R: return Key::R;
-        case SDL_SCANCODE_T: return Key::T;
-        case SDL_SCANCODE_Y: return Key::Y;
-        case SDL_SCANCODE_U: return Key::U;
-        case SDL_SCANCODE_I: return Key::I;
-        case SDL_SCANCODE_O: return Key::O;
-        case SDL_SCANCODE_P: return Key::P;
-        case SDL_SCANCODE_LEFTBRACKET: return Key::LeftBracket;
-        case SDL_SCANCODE_RIGHTBRACKET: return Key::RightBracket;
-        case SDL_SCANCODE_A: return Key::A;
-        case SDL_SCANCODE_S: return Key::S;
-        case SDL_SCANCODE_D: return Key::D;
-        case SDL_SCANCODE_F: return Key::F;
-        case SDL_SCANCODE_G: return Key::G;
-        case SDL_SCANCODE_H: return Key::H;
-        case SDL_SCANCODE_J: return Key::J;
-        case SDL_SCANCODE_K: return Key::K;
-        case SDL_SCANCODE_L: return Key::L;
-        case SDL_SCANCODE_SEMICOLON: return Key::Semicolon;
-        case SDL_SCANCODE_APOSTROPHE: return Key::Apostrophe;
-        case SDL_SCANCODE_BACKSLASH:
-        case SDL_SCANCODE_NONUSHASH: return Key::Backslash;
-        case SDL_SCANCODE_Z: return Key::Z;
-        case SDL_SCANCODE_X: return Key::X;
-        case SDL_SCANCODE_C: return Key::C;
-        case SDL_SCANCODE_V: return Key::V;
-        case SDL_SCANCODE_B: return Key::B;
-        case SDL_SCANCODE_N: return Key::N;
-        case SDL_SCANCODE_M: return Key::M;
-        case SDL_SCANCODE_COMMA: return Key::Comma;
-        case SDL_SCANCODE_PERIOD: return Key::Period;
-        case SDL_SCANCODE_SLASH: return Key::Slash;
-        case SDL_SCANCODE_TAB: return Key::Tab;
-        case SDL_SCANCODE_SPACE: return Key::Space;
-        case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER: return Key::Enter;
-        case SDL_SCANCODE_UP: return Key::Up;
-        case SDL_SCANCODE_DOWN: return Key::Down;
-        case SDL_SCANCODE_LEFT: return Key::Left;
-        case SDL_SCANCODE_RIGHT: return Key::Right;
-        default: return Key::Unknown;
-    }
+    for (const KeyPlace& k : kKeyPlaces)
+        if (k.code == code) return k.key;
+    return Key::Unknown;
 }
 
 }  // namespace
@@ -340,8 +347,8 @@ bool SdlWindow::pollEvents(RawInput& input) {
                 // Repeats are passed on marked, so that the game can tell a held key from presses.
                 const Key key = keyAt(event.key.keysym.scancode);
                 if (key != Key::Unknown) {
-                    input.keys.push_back({key, (event.key.keysym.mod & KMOD_SHIFT) != 0,
-                                          event.key.repeat != 0});
+                    input.keys.push_back(
+                        {key, (event.key.keysym.mod & KMOD_SHIFT) != 0, event.key.repeat != 0});
                     break;
                 }
                 if (event.key.repeat) break;
