@@ -47,7 +47,10 @@ Options:
   --script FILE             timed pointer actions, one per line: T down|move|up|tap [P] X Y
                             (T in seconds, P the finger, 0 to 9, 0 when left out, so two
                             fingers play a chord; X and Y in canvas units from the lower left),
-                            T hover X Y (the mouse with no button down), or T back (Escape)
+                            T hover X Y (the mouse with no button down), T back (Escape),
+                            or T key NAME [repeat] (a key by its place: q ... ], a ... \,
+                            z ... /, tab, shift+tab, space, enter, up, down, left, right;
+                            repeat is what a held key sends)
   --autoplay                a bot plays every phrase after each demonstration and goes on
   --no-draw                 no window and no drawing: run the game logic at full speed
                             (needs --frames; with --autoplay, --script; implies --headless)
@@ -80,6 +83,13 @@ Keys:
   Escape (back key)         in a level: pause, with Resume and Menu; in the menu: close what
                             is open, else ask before quitting; in free play: back to the menu
   F11                       full screen on or off
+  Q W E R T Y U I O P [ ]   in a level and in free play: the framed instrument's notes, left
+  A S D F G H J K L ; ' \   to right, on from the row above (the keys at these places on any
+  Z X C V B N M , . /       layout); a held key plays once
+  Tab, Shift+Tab            the frame to the next or the previous instrument (in the menu and
+                            the picker: the next or the previous control)
+  Space                     in a level: play the demonstration again
+  Arrow keys, Enter         move the frame between the controls, and press the framed one
 
 Environment:
   ECHOBAND_DATA_DIR         the data directory, when --data-dir is not given

@@ -1,6 +1,7 @@
 #include "app/game.h"
 
 #include "ads/register_ads.h"
+#include "app/keyboard.h"
 #include "freeplay/register_freeplay.h"
 #include "level/register_level.h"
 #include "menu/register_menu.h"
@@ -23,6 +24,7 @@ void registerGameComponents() {
     Assets::Scripts::Utils::registerWidgetComponents();
     ads::registerAdsComponents();
     registerPlayerComponents();
+    platform::registerTypes<KeyFocus>();
 }
 
 bool gameHeld() {

@@ -8,6 +8,7 @@
 #include "level/level_displays.h"
 #include "level/play_verse.h"
 #include "engine/core/stage.h"
+#include "engine/ui/animation.h"
 #include "engine/ui/messages.h"
 #include "engine/ui/ui.h"
 
@@ -90,6 +91,7 @@ std::string gameStateJson(Runtime& rt, long frame) {
                            {"bx", o.x},
                            {"ay", -(u.y - o.y) / 1000},
                            {"by", screen.y - o.y}};
+    s["reducedMotion"] = reducedMotion();  // the preference, or the system's wish without one
     s["ui"] = Json::parse(uiDumpJson(rt));
     rt.guarded([&] { s["level"] = levelState(rt); });
     return s.dump();

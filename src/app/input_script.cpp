@@ -1,21 +1,94 @@
 #include "app/input_script.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
-#include "engine/ui/raw_input.h"
-
 #include "engine/storage/files.h"
+#include "engine/ui/raw_input.h"
 
 namespace echoband {
 
 namespace {
 constexpr size_t kMaxScriptBytes = 16 << 20;
+
+using platform::Key;
+struct KeyName {
+    const char* name;
+    const char* alias;
+    Key key;
+};
+constexpr KeyName kKeyNames[] = {
+    {"q", "", Key::Q},
+    {"w", "", Key::W},
+    {"e", "", Key::E},
+    {"r", "", Key::R},
+    {"t", "", Key::T},
+    {"y", "", Key::Y},
+    {"u", "", Key::U},
+    {"i", "", Key::I},
+    {"o", "", Key::O},
+    {"p", "", Key::P},
+    {"[", "leftbracket", Key::LeftBracket},
+    {"]", "rightbracket", Key::RightBracket},
+    {"a", "", Key::A},
+    {"s", "", Key::S},
+    {"d", "", Key::D},
+    {"f", "", Key::F},
+    {"g", "", Key::G},
+    {"h", "", Key::H},
+    {"j", "", Key::J},
+    {"k", "", Key::K},
+    {"l", "", Key::L},
+    {";", "semicolon", Key::Semicolon},
+    {"'", "apostrophe", Key::Apostrophe},
+    {"\\", "backslash", Key::Backslash},
+    {"z", "", Key::Z},
+    {"x", "", Key::X},
+    {"c", "", Key::C},
+    {"v", "", Key::V},
+    {"b", "", Key::B},
+    {"n", "", Key::N},
+    {"m", "", Key::M},
+    {",", "comma", Key::Comma},
+    {".", "period", Key::Period},
+    {"/", "slash", Key::Slash},
+    {"tab", "", Key::Tab},
+    {"space", "", Key::Space},
+    {"enter", "", Key::Enter},
+    {"up", "", Key::Up},
+    {"down", "", Key::Down},
+    {"left", "", Key::Left},
+    {"right", "", Key::Right},
+};
+
+// "shift+tab" and the like: the key with the shift held.
+bool parseKey(std::string name, platform::KeyPress* out) {
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    out->shift = name.rfind("shift+", 0) == 0;
+    if (out->shift) name.erase(0, 6);
+    out->key = keyByName(name);
+    return out->key != Key::Unknown;
+}
+
 }  // namespace
+
+platform::Key keyByName(const std::string& name) {
+    for (const KeyName& k : kKeyNames)
+        if (name == k.name || (*k.alias && name == k.alias)) return k.key;
+    return Key::Unknown;
+}
+
+std::string keyNames() {
+    std::string out;
+    for (const KeyName& k : kKeyNames) out += std::string(out.empty() ? "" : " ") + k.name;
+    return out;
+}
 
 std::optional<std::vector<ScriptAction>> parseScript(const std::string& text, std::string* error) {
     std::vector<ScriptAction> out;
@@ -28,6 +101,23 @@ std::optional<std::vector<ScriptAction>> parseScript(const std::string& text, st
         ScriptAction a;
         std::string kind, extra;
         const bool read = static_cast<bool>(ls >> a.time >> kind);
+        if (read && kind == "key") {
+            std::string name, more;
+            ls >> name;
+            const bool named = parseKey(name, &a.key);
+            if (ls >> more) a.key.repeat = more == "repeat";
+            if (!named || (!more.empty() && !a.key.repeat) || (ls >> extra) ||
+                !std::isfinite(a.time) || a.time < 0) {
+                *error = "line " + std::to_string(n) +
+                         ": expected \"T key NAME\" or \"T key NAME repeat\" with NAME one of " +
+                         keyNames() + " (\"shift+\" before it holds the shift), got \"" + line +
+                         "\"";
+                return std::nullopt;
+            }
+            a.kind = ScriptAction::Kind::Key;
+            out.push_back(a);
+            continue;
+        }
         const bool placed = kind != "back";
         // A pressing action may name its finger before the point: "T down 2 X Y".
         std::vector<double> numbers;
@@ -45,7 +135,7 @@ std::optional<std::vector<ScriptAction>> parseScript(const std::string& text, st
             !std::isfinite(a.canvas.y)) {
             *error = "line " + std::to_string(n) +
                      ": expected \"T down|move|up|tap [P] X Y\" (P a pointer, 0 to 9), "
-                     "\"T hover X Y\" or \"T back\", got \"" +
+                     "\"T hover X Y\", \"T back\" or \"T key NAME\", got \"" +
                      line + "\"";
             return std::nullopt;
         }
@@ -63,7 +153,7 @@ std::optional<std::vector<ScriptAction>> parseScript(const std::string& text, st
             a.kind = ScriptAction::Kind::Back;
         else {
             *error = "line " + std::to_string(n) + ": unknown action \"" + kind +
-                     "\" (down, move, up, tap, hover or back)";
+                     "\" (down, move, up, tap, hover, back or key)";
             return std::nullopt;
         }
         out.push_back(a);

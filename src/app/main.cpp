@@ -21,6 +21,7 @@
 #include "app/game_files.h"
 #include "app/game_state.h"
 #include "app/input_script.h"
+#include "app/keyboard.h"
 #include "app/run_stats.h"
 #include "app/ui_dump.h"
 #include "freeplay/getter_non_game.h"
@@ -39,6 +40,7 @@
 #include "engine/ui/messages.h"
 #include "engine/ui/ui.h"
 #include "player/language.h"
+#include "player/motion.h"
 #include "player/pause_panel.h"
 #include "player/sound_preference.h"
 #include "progress/global_save_load.h"
@@ -110,6 +112,9 @@ void feedScript(Runtime& rt, const std::vector<echoband::ScriptAction>& script, 
                 break;
             case K::Back:
                 in.back = true;
+                break;
+            case K::Key:
+                in.keys.push_back(a.key);
                 break;
         }
     }
@@ -347,6 +352,7 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     if (sound) rt.setAudioDevice(std::move(sound));
 
     echoband::applySoundPreference(rt);
+    echoband::applyMotionPreference(rt.preferences(), platformPrefersReducedMotion());
     stats.startStep("sound opened", stats.lap());
 
     // Starting anywhere but the menu first creates the progress store, as the menu would.
@@ -439,6 +445,7 @@ bool RunningGame::frame() {
     if (opt_.autoplay) bot_.plan(rt, in);
     if (std::exchange(backAsked_, false)) in.back = true;
     if (in.back) rt.guarded([&] { echoband::pressBack(rt); });
+    for (const KeyPress& key : in.keys) rt.guarded([&] { echoband::pressKey(rt, key); });
     // Each press is timed from its event's own stamp (the window's come first, in order); one
     // that sounded ahead has been timed already.
     if (opt_.stats) {

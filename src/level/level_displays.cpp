@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/ui/animation.h"
+#include "widgets/palette.h"
+
 namespace Assets::Scripts::Utils {
 
 using namespace platform;
@@ -43,7 +46,9 @@ void Indicator::Succed(int id) {
     if (!_indicators[id])
         throw MissingPart(object().path() + ": lamp " + std::to_string(id) + " has not grown yet");
     if (Sprites.size() < 2) throw MissingPart(object().path() + ": the lamp row needs two sprites");
-    _indicators[id]->sprite = Sprites[1];
+    // The colour-safe lit lamp, where the row has one.
+    _indicators[id]->sprite = Sprites[colourSafe(preferences()) && Sprites.size() > 2 ? 2 : 1];
+    showVerdictMark(_indicators[id]->object(), true);
 }
 
 // ---- Signal
@@ -72,7 +77,9 @@ Sequence Signal::PlaySignal() {
             group.alpha += 10 * frameTime();
             co_await nextFrame();
         }
-        if (SceneObject* spin = _blibs.get()) spin->setLocalRotation(360 * s);
+        // With motion reduced the signal only fades in and out; it does not spin.
+        if (SceneObject* spin = _blibs.get(); spin && !reducedMotion())
+            spin->setLocalRotation(360 * s);
         co_await nextFrame();
     }
     while (_cGroup && _cGroup->alpha > 0) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "level/play_verse.h"
+#include "widgets/palette.h"
 
 namespace Assets::Scripts::InGameMechanics {
 
@@ -75,12 +76,14 @@ void PlayNote::CheckCorrection() {
     sw.object().component<Button>().interactable = false;
     Image& lamp = *_blib;
     _blibColor = lamp.color;
-    lamp.color = _sequence ? kLit : kRed;
+    lamp.color = _sequence ? Utils::palette(preferences()).right : Utils::palette(preferences()).wrong;
     if (!_sequence) invoke(&PlayNote::ResetBlib, 0.5f);
+    Utils::showVerdictMark(lamp.object(), _sequence);
 }
 
 void PlayNote::ResetBlib() {
     _blib->color = _blibColor;
+    Utils::hideVerdictMark(_blib->object());
     _switch->object().component<Button>().interactable = true;
 }
 

@@ -6,6 +6,7 @@
 #include "level/instrument_snap.h"
 #include "engine/ui/input.h"
 #include "progress/global_save_load.h"
+#include "widgets/palette.h"
 
 namespace Assets::Scripts::InGameMechanics {
 
@@ -155,7 +156,7 @@ Sequence PlayVerse::Win() {
     end.setActive(true);
     SceneObject& rank = end.child("Rank");
     for (int k = 0; k < rank.childCount(); ++k)
-        rank.childAt(k)->component<Image>().color = k < _rank ? kLit : kUnlit;
+        rank.childAt(k)->component<Image>().color = k < _rank ? Utils::palette(preferences()).right : kUnlit;
     Ref<GroupFade> fade = &end.component<GroupFade>();
     while (fade->alpha < 1) {
         fade->alpha += frameTime();

@@ -8,6 +8,7 @@
 #include "engine/ui/animation.h"
 #include "engine/core/log.h"
 #include "progress/global_save_load.h"
+#include "widgets/palette.h"
 
 namespace Assets::Scripts::MainMenu {
 
@@ -16,7 +17,6 @@ using Utils::GlobalSaveLoad;
 using Utils::PlayerProgress;
 
 namespace {
-const Color kLit{0, 1, 0, 1};
 const Color kUnlit{0.212f, 0.251f, 0.278f, 1};
 const Color kLocked{0.5f, 0.5f, 0.5f, 1};
 }  // namespace
@@ -91,6 +91,7 @@ void MainMenuController::SetPage() {
         if (auto* lock = button.tryComponent<LockedLevel>())
             lock->Show(i - 1 < n ? 0 : NextLevel(stars));
         const int leds = button.childCount();
+        const Color lit = Utils::palette(preferences()).right;
         for (int m = 1; m < leds; ++m) button.childAt(m)->component<Image>().color = kLocked;
         if (i - 1 < n) {
             const int level = i + 1;
@@ -98,7 +99,7 @@ void MainMenuController::SetPage() {
             for (int m = 1; m < leds; ++m) button.childAt(m)->component<Image>().color = kUnlit;
             if (i < n)
                 for (int m = 1; m < leds; ++m)
-                    button.childAt(m)->component<Image>().color = m - 1 < stars[i] ? kLit : kUnlit;
+                    button.childAt(m)->component<Image>().color = m - 1 < stars[i] ? lit : kUnlit;
         }
     }
 }

@@ -26,21 +26,32 @@ void MenuDialogs::Show(SceneObject* panel, bool on) {
 void MenuDialogs::onStart() {
     Show(QuitQuestion.get(), false);
     Show(ResetQuestion.get(), false);
+    Show(Options.get(), false);
+}
+
+bool MenuDialogs::anyAsked() const {
+    return Shown(QuitQuestion.get()) || Shown(ResetQuestion.get()) || Shown(Options.get());
 }
 
 void MenuDialogs::AskQuit() {
-    if (Shown(ResetQuestion.get())) return;  // one question at a time
+    if (anyAsked()) return;  // one question at a time
     Show(QuitQuestion.get(), true);
 }
 
 void MenuDialogs::AskReset() {
-    if (Shown(QuitQuestion.get())) return;
+    if (anyAsked()) return;
     Show(ResetQuestion.get(), true);
+}
+
+void MenuDialogs::AskOptions() {
+    if (anyAsked()) return;
+    Show(Options.get(), true);
 }
 
 void MenuDialogs::Cancel() {
     Show(QuitQuestion.get(), false);
     Show(ResetQuestion.get(), false);
+    Show(Options.get(), false);
 }
 
 void MenuDialogs::ConfirmQuit() {
@@ -57,12 +68,12 @@ void MenuDialogs::ConfirmReset() {
 }
 
 void MenuDialogs::OpenPicker() {
-    if (Shown(QuitQuestion.get()) || Shown(ResetQuestion.get())) return;
+    if (anyAsked()) return;
     if (auto* picker = findOneOf<InstrumentsGetter>()) callOperation(*picker, "Appear");
 }
 
 void MenuDialogs::Back() {
-    if (Shown(QuitQuestion.get()) || Shown(ResetQuestion.get())) {
+    if (anyAsked()) {
         Cancel();
         return;
     }

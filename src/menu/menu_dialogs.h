@@ -11,6 +11,8 @@ public:
     // Question panels, each with a group fade: hidden (alpha 0, catching no input) until asked.
     platform::Ref<platform::SceneObject> QuitQuestion;
     platform::Ref<platform::SceneObject> ResetQuestion;
+    // The player's options (the colour-safe palette, reduced motion), a panel like the questions.
+    platform::Ref<platform::SceneObject> Options;
 
     // ---- lifecycle
     void onStart() override;
@@ -18,6 +20,7 @@ public:
     // ---- operations
     void AskQuit();
     void AskReset();
+    void AskOptions();
     // Closes the question that is open.
     void Cancel();
     void ConfirmQuit();
@@ -35,8 +38,10 @@ public:
         d.name("MenuDialogs");
         ECHO_FIELD(d, QuitQuestion);
         ECHO_FIELD(d, ResetQuestion);
+        ECHO_FIELD(d, Options);
         ECHO_OPERATION(d, AskQuit);
         ECHO_OPERATION(d, AskReset);
+        ECHO_OPERATION(d, AskOptions);
         ECHO_OPERATION(d, Cancel);
         ECHO_OPERATION(d, ConfirmQuit);
         ECHO_OPERATION(d, ConfirmReset);
@@ -46,6 +51,7 @@ public:
 
 private:
     static void Show(platform::SceneObject* panel, bool on);
+    bool anyAsked() const;
 };
 
 }  // namespace Assets::Scripts::MainMenu

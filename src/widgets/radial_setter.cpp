@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "widgets/palette.h"
+
 namespace Assets::Scripts::Utils {
 
 using namespace platform;
@@ -54,13 +56,15 @@ Sequence RadialSetter::IterateEnlargment() {
 void RadialSetter::CheckCorrection() {
     const int r = random().range(0, 10);
     Image& lamp = *_blib;
-    lamp.color = r < 2 ? kLit : kRed;
+    lamp.color = r < 2 ? palette(preferences()).right : palette(preferences()).wrong;
     _switch->object().component<Button>().interactable = false;
     if (r >= 2) invoke("ResetBlib", 0.5f);
+    showVerdictMark(_switch->object(), r < 2);
 }
 
 void RadialSetter::ResetBlib() {
     _blib->color = _default;
+    hideVerdictMark(_switch->object());
     _switch->object().component<Button>().interactable = true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ui/animation.h"
 #include "engine/ui/layout.h"
 
 namespace Assets::Scripts::Utils {
@@ -49,7 +50,10 @@ void RimAnimation::onFrame() {
     for (size_t i = 0; i < _blibs.size(); ++i) {
         Image* light = _blibs[i].get();
         if (!light) continue;
-        const float wave = std::clamp(std::sin(0.2f * static_cast<float>(i) + _iter), 0.f, 1.f);
+        // With motion reduced the rim stays lit half-way instead of running round.
+        const float wave =
+            reducedMotion() ? 0.5f
+                            : std::clamp(std::sin(0.2f * static_cast<float>(i) + _iter), 0.f, 1.f);
         const float v = 0.5f + 0.5f * wave;
         light->color = {0, v, 0, v};
     }

@@ -6,6 +6,7 @@
 
 #include "engine/ui/input.h"
 #include "engine/ui/layout.h"
+#include "widgets/palette.h"
 
 namespace Assets::Scripts::Utils {
 
@@ -70,14 +71,15 @@ void SliderModded::CreateBlocks() {
     group->forceExpandWidth = group->forceExpandHeight = true;
 }
 
-Color SliderModded::FillColor(int n, int b) {
+Color SliderModded::FillColor(const Palette& p, int n, int b) {
     const float t = static_cast<float>(n - 1) / static_cast<float>(b - 1);
-    return {1 - t, t, 0, 1};
+    return lerp(p.wrong, p.right, t);
 }
 
 void SliderModded::ShowFill(int n) {
     const int B = static_cast<int>(_blocks.size());
-    const Color lit = FillColor(n, B);
+    _lit = n;
+    const Color lit = FillColor(palette(preferences()), n, B);
     for (int i = 0; i < B; ++i)
         if (SceneObject* block = _blocks[static_cast<size_t>(i)].get())
             block->component<Image>().color = i < n ? lit : kBlack;

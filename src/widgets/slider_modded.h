@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/ui/ui.h"
+#include "widgets/palette.h"
 
 namespace Assets::Scripts::Utils {
 
@@ -22,6 +23,7 @@ public:
     platform::Vec2 _screenSize;
     bool _dragging = false;
     int _pointer = 0;  // the finger that pressed it, which it follows
+    int _lit = 0;      // blocks lit now, so that a new palette can light them again
 
     static constexpr int BlockSize = 30;
 
@@ -36,7 +38,7 @@ public:
     void onPointer(const platform::PointerEvent& e) override;
 
     // The colour of every lit block when n of b blocks are lit.
-    static platform::Color FillColor(int n, int b);
+    static platform::Color FillColor(const Palette& palette, int n, int b);
     // Lights blocks 0 .. n - 1 in the fill colour and blacks out the rest.
     void ShowFill(int n);
     // The number of lit blocks for a finger at fraction f of the slider's length.
@@ -53,6 +55,7 @@ public:
         ECHO_STATE(d, _screenSize);
         ECHO_STATE(d, _dragging);
         ECHO_STATE(d, _pointer);
+        ECHO_STATE(d, _lit);
     }
 
 private:

@@ -38,6 +38,41 @@ std::array<int, 3> pixel(const std::string& png, int x, int y) {
 
 constexpr double kMarimbaHz = 261.63;  // the recipe's C4
 
+// How many pixels of each half of a PNG have the keyboard frame's colour (#ffd23f).
+std::array<int, 2> framePixels(const std::string& png) {
+    std::array<int, 2> count{0, 0};
+    SDL_Surface* s = IMG_Load(png.c_str());
+    if (!s) return {-1, -1};
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    for (int y = 0; y < rgb->h; ++y)
+        for (int x = 0; x < rgb->w; ++x) {
+            auto* px = static_cast<uint8_t*>(rgb->pixels) + y * rgb->pitch + x * 4;
+            if (std::abs(px[0] - 0xff) < 8 && std::abs(px[1] - 0xd2) < 8 &&
+                std::abs(px[2] - 0x3f) < 8)
+                ++count[x < rgb->w / 2 ? 0 : 1];
+        }
+    SDL_FreeSurface(rgb);
+    return count;
+}
+
+TEST(EndToEnd, TheKeyboardsFrameIsDrawnRoundTheInstrumentTheKeysPlayAndTabMovesIt) {
+    // Level 40 with seed 1: the marimba on the left, the piano on the right.
+    std::array<int, 2> seen[2];
+    for (int tab : {0, 1}) {
+        TempDir dir;
+        const std::string png = dir.path + "/shot.png", script = dir.path + "/keys.script";
+        // The frame shows from the first key, during the demonstration too.
+        std::ofstream(script) << "0.3 key q\n" << (tab ? "0.6 key tab\n" : "");
+        Outcome r = run("--headless --scene 1 --level 40 --seed 1 --frames 60 --data-dir " +
+                        dir.path + " --script " + script + " --screenshot " + png);
+        ASSERT_EQ(r.status, 0) << r.output;
+        seen[tab] = framePixels(png);
+    }
+    EXPECT_GT(seen[0][0], seen[1][0] + 500) << "on the marimba first";
+    EXPECT_GT(seen[1][1], seen[0][1] + 500) << "then on the piano";
+}
+
 TEST(EndToEnd, TapOnAButtonIsDrawnInItsColourAndSoundsTheClipAnOctaveUpWithinAFrame) {
     TempDir dir;
     std::string png = dir.path + "/shot.png", wav = dir.path + "/sound.wav";

@@ -10,6 +10,7 @@
 
 #include "app/back_key.h"
 #include "app/game.h"
+#include "app/keyboard.h"
 #include "freeplay/canvas_helper.h"
 #include "freeplay/getter_non_game.h"
 #include "freeplay/instruments_getter.h"
@@ -552,3 +553,60 @@ TEST_F(Menu, LevelNumbersAndTheLedTotalFitTheirBoxes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page's offset and opacity through a turn, sampled every frame.
+std::pair<float, float> turnExtremes(Stage& stage, MainMenuController& menu, SceneObject& page) {
+    menu.NextPage();
+    float moved = 0, faded = 1;
+    for (int i = 0; i < 60; ++i) {
+        stage.step();
+        moved = std::max(moved, std::fabs(page.transform().offset.x));
+        if (GroupFade* f = page.tryComponent<GroupFade>()) faded = std::min(faded, f->alpha);
+    }
+    return {moved, faded};
+}
+
+}  // namespace
+
+TEST_F(Menu, WithReducedMotionAPageTurnFadesWithoutSlidingAndTurnsTheSamePage) {
+    for (bool reduced : {false, true}) {
+        open(nullptr, -1, fixtureScene(), true);
+        platform::setReducedMotion(reduced);
+        stage->runFor(1);
+        const auto [moved, faded] = turnExtremes(*stage, menu(), page());
+        platform::setReducedMotion(false);
+        EXPECT_EQ(menu()._curPage, 1) << reduced;
+        EXPECT_EQ(labels(), numbers(17, 32)) << reduced;
+        if (reduced)
+            EXPECT_EQ(moved, 0) << "no slide";
+        else
+            EXPECT_GT(moved, 100);
+        EXPECT_LT(faded, 0.2f) << "the page fades either way";
+    }
+}
+
+TEST_F(Menu, TabReachesTheOptionsControlEnterOpensThemAndBackClosesThem) {
+    open(nullptr, -1, fixtureScene(), true);
+    stage->runFor(1.5f);
+    auto framedName = [&]() -> std::string {
+        auto* f = findOneOf<echoband::KeyFocus>();
+        if (!f || !f->_frame || !f->_frame->activeInHierarchy()) return "";
+        return f->_frame->parent()->name();
+    };
+    std::vector<std::string> seen;
+    for (int i = 0; i < 12 && framedName() != "Options"; ++i) {
+        echoband::pressKey(stage->runtime(), {platform::Key::Tab, false, false});
+        stage->step();
+        seen.push_back(framedName());
+    }
+    ASSERT_EQ(framedName(), "Options") << ::testing::PrintToString(seen);
+    EXPECT_EQ(seen.front(), "Sound") << "reading order starts at the top left";
+    echoband::pressKey(stage->runtime(), {platform::Key::Enter, false, false});
+    stage->runFor(0.2f);
+    EXPECT_TRUE(shown("OptionsPanel"));
+    echoband::pressBack(stage->runtime());
+    stage->runFor(0.2f);
+    EXPECT_FALSE(shown("OptionsPanel"));
+}

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 
 #include "e2e/e2e_support.h"
@@ -112,8 +113,8 @@ TEST(PlayerEndToEnd, CommandLineConventions) {
 
 TEST(PlayerEndToEnd, TheHelpTextStatesTheLimitsTheOptionsCheck) {
     Outcome h = run("--help");
-    for (const char* limit : {"1 or more", "up to 16384x16384", "at most 64 ids",
-                              "needs --frames", "with --ads stand-in"})
+    for (const char* limit : {"1 or more", "up to 16384x16384", "at most 64 ids", "needs --frames",
+                              "with --ads stand-in"})
         EXPECT_NE(h.output.find(limit), std::string::npos) << limit;
     // Without a frame count nothing would end a run that draws nothing (bounded here, so the
     // fault shows as a failure rather than a hang).
@@ -121,8 +122,7 @@ TEST(PlayerEndToEnd, TheHelpTextStatesTheLimitsTheOptionsCheck) {
     Outcome endless = run("--no-draw --autoplay --data-dir " + dir.path, "",
                           std::string("timeout 30 ") + ECHOBAND_BINARY);
     EXPECT_EQ(endless.status, 2);
-    EXPECT_NE(endless.output.find("--no-draw needs --frames"), std::string::npos)
-        << endless.output;
+    EXPECT_NE(endless.output.find("--no-draw needs --frames"), std::string::npos) << endless.output;
     // The stand-in's load time is taken with the stand-in.
     Outcome ok = run("--no-draw --frames 2 --ads stand-in --ad-load 2 --data-dir " + dir.path);
     EXPECT_EQ(ok.status, 0) << ok.output;
@@ -296,6 +296,51 @@ TEST(PlayerEndToEnd, TheLanguageFollowsTheSystemAndLangAndABadOneFallsBackToEngl
             EXPECT_NE(out.output.find(c.logged), std::string::npos) << out.output;
         }
     }
+}
+
+TEST(PlayerEndToEnd, AKeyboardAloneWinsALevelAndABadKeyLineIsRefused) {
+    // Level 40 with seed 1: the marimba plays 0 3 3, the piano 1 5 9; the demonstration is over
+    // by 8.5 s. Q is note 0, W 1, R 3, Y 5, P 9; Tab moves to the piano.
+    TempDir dir;
+    const std::string script = dir.path + "/keys.script";
+    std::ofstream(script) << "2.0 key q\n"  // during the demonstration: nothing
+                          << "9.0 key q\n9.3 key r\n9.6 key r\n9.7 key r repeat\n"
+                          << "9.9 key tab\n10.2 key w\n10.5 key y\n10.8 key p\n";
+    Outcome r = run("--no-draw --scene 1 --level 40 --seed 1 --frames 720 --data-dir " + dir.path +
+                    "/data --script " + script);
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto save = Assets::Scripts::Utils::loadSaveFile(dir.path + "/data/sav.sav");
+    ASSERT_EQ(save.outcome, Assets::Scripts::Utils::LoadOutcome::Loaded) << save.error;
+    auto stars = save.progress.LevelsStars.items();
+    ASSERT_EQ(stars.size(), 40u);
+    EXPECT_GE(stars[39], 1);
+
+    std::ofstream(script) << "1.0 key hyphen\n";
+    r = run("--no-draw --frames 2 --script " + script);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.output.find("line 1: expected \"T key NAME\""), std::string::npos) << r.output;
+}
+
+TEST(PlayerEndToEnd, ReducedMotionLeavesTheSameSaveBytesAndVerdicts) {
+    std::string saves[2], wins[2];
+    for (int reduced : {0, 1}) {
+        TempDir dir;
+        std::ofstream(dir.path + "/prefs.json") << "{\"ReducedMotion\": " << reduced << "}\n";
+        Outcome r =
+            run("--no-draw --autoplay --scene 1 --level 1 --seed 1 --frames 1500 "
+                "--data-dir " +
+                dir.path);
+        ASSERT_EQ(r.status, 0) << r.output;
+        std::ifstream f(dir.path + "/sav.sav", std::ios::binary);
+        saves[reduced].assign(std::istreambuf_iterator<char>(f), {});
+        std::regex won("won level [0-9]+ rank [0-9] time left [0-9.]+ s");
+        for (std::sregex_iterator it(r.output.begin(), r.output.end(), won), e; it != e; ++it)
+            wins[reduced] += it->str() + "\n";
+    }
+    EXPECT_FALSE(saves[0].empty());
+    EXPECT_EQ(saves[1], saves[0]);
+    EXPECT_NE(wins[0].find("won level 2"), std::string::npos) << wins[0];
+    EXPECT_EQ(wins[1], wins[0]);
 }
 
 }  // namespace

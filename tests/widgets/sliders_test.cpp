@@ -38,7 +38,7 @@ std::vector<Color> colours(const SliderModded& s) {
 // n lit blocks out of b in the fill colour, the rest black.
 std::vector<Color> fill(int n, int b) {
     std::vector<Color> out;
-    for (int i = 0; i < b; ++i) out.push_back(i < n ? SliderModded::FillColor(n, b) : kBlack);
+    for (int i = 0; i < b; ++i) out.push_back(i < n ? SliderModded::FillColor(Assets::Scripts::Utils::paletteFor(false), n, b) : kBlack);
     return out;
 }
 

@@ -360,6 +360,49 @@ describe('fingers, pause and back on a 3x phone in portrait', () => {
                   () => window.echoband.state().level.phase === 'won', undefined, 5000);
   });
 
+  test('a level is won from the keyboard alone: the letter rows, Tab, and a held key plays once', async () => {
+    // Keys by their place on the keyboard (KeyboardEvent.code): Q is note 0, ] note 11, A 12.
+    const codes = ['KeyQ', 'KeyW', 'KeyE', 'KeyR', 'KeyT', 'KeyY', 'KeyU', 'KeyI', 'KeyO', 'KeyP',
+                   'BracketLeft', 'BracketRight', 'KeyA', 'KeyS', 'KeyD', 'KeyF', 'KeyG', 'KeyH',
+                   'KeyJ', 'KeyK', 'KeyL', 'Semicolon', 'Quote', 'Backslash'];
+    await page.goto(server.url + 'index.html?--seed=1&--scene=1&--level=40');
+    await waitFor(page, 'the demonstration to end',
+                  () => window.echoband.state()?.level?.phase === 'play', undefined, 30000);
+    const pads = (await state(page)).level.pads;
+    assert.equal(pads.length, 2, 'level 40 has two instruments, so Tab has somewhere to go');
+    for (const [k, pad] of pads.entries()) {
+      if (k > 0) await page.keyboard.press('Tab');
+      for (const [i, note] of pad.notes.entries()) {
+        if (k === 0 && i === 0) {
+          // Held down: the browser's repeats play nothing more.
+          await page.keyboard.down(codes[note]);
+          await page.keyboard.down(codes[note]);
+          await page.keyboard.up(codes[note]);
+          await page.waitForTimeout(150);
+          const matched = (await state(page)).level.pads.find((p) => p.pad === pad.pad).matched;
+          assert.equal(matched, 1, 'a held key is one press');
+        } else {
+          await page.keyboard.press(codes[note]);
+        }
+        await page.waitForTimeout(150);
+      }
+    }
+    await waitFor(page, 'the keys to win the level',
+                  () => window.echoband.state().level.phase === 'won', undefined, 5000);
+    await page.screenshot({ path: join(shots, 'keyboard-won.png') });
+  });
+
+  test("motion is reduced when the system asks for it and the player has not chosen", async () => {
+    await page.emulateMedia({ reducedMotion: 'reduce' });
+    await page.goto(server.url + 'index.html?--seed=1');
+    await waitFor(page, 'the menu', () => window.echoband.state()?.scene === 0);
+    assert.equal((await state(page)).reducedMotion, true);
+    await page.emulateMedia({ reducedMotion: 'no-preference' });
+    await page.goto(server.url + 'index.html?--seed=1');
+    await waitFor(page, 'the menu', () => window.echoband.state()?.scene === 0);
+    assert.equal((await state(page)).reducedMotion, false);
+  });
+
   test("the level's corner control and the browser's back pause mid-level; the page stays", async () => {
     await page.goto(server.url + 'index.html?--seed=1&--scene=1&--level=5');
     await gameFrame(page, 30);  // the demonstration is on its way

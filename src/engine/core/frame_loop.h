@@ -36,5 +36,7 @@ bool platformRunsAlongside();
 
 // True where the program can end itself (the desktop); a browser tab is closed by its user.
 bool platformCanQuit();
+// Whether the system asks for less motion on screen (the browser's prefers-reduced-motion).
+bool platformPrefersReducedMotion();
 
 }  // namespace platform

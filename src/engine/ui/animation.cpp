@@ -9,6 +9,18 @@
 namespace platform {
 
 namespace {
+bool motionReduced = false;
+}  // namespace
+
+void setReducedMotion(bool on) {
+    motionReduced = on;
+}
+
+bool reducedMotion() {
+    return motionReduced;
+}
+
+namespace {
 
 // Frame times summed in floating point fall a hair short of a clip's end; sequences that wait for
 // a clip's length use the same allowance, so both agree on the frame the clip ends in.
@@ -200,7 +212,10 @@ void AnimationController::apply(double playhead) {
         SceneObject* o = b.object.get();
         if (b.missing || !o) continue;
         const AnimationTrack& t = clip->tracks[i];
-        t.sample(static_cast<float>(at), v);
+        if (reducedMotion() && !t.still.empty())
+            std::copy(t.still.begin(), t.still.end(), v);
+        else
+            t.sample(static_cast<float>(at), v);
         switch (t.property) {
             case AnimatedProperty::Position:
                 o->setAnchoredPosition({v[0], v[1]});

@@ -33,6 +33,11 @@
 
 namespace platform {
 
+// The player's wish for less movement on screen: tracks with a still value hold it, and
+// components that move things on their own (a spin, a running wave) keep still or fade instead.
+void setReducedMotion(bool on);
+bool reducedMotion();
+
 class GroupFade;
 class Graphic;
 
@@ -49,6 +54,9 @@ struct AnimationTrack {
     AnimatedProperty property = AnimatedProperty::Position;
     std::vector<float> times;   // ascending, within the clip
     std::vector<float> values;  // valueCount(property) per key
+    // What the track holds instead while motion is reduced (a slide kept at its place, a bob
+    // kept still); empty: it plays as keyed either way. Timing and events are the same.
+    std::vector<float> still;
     // Writes the value at time t (seconds) into out[0 .. valueCount).
     void sample(float t, float* out) const;
 };

@@ -49,7 +49,7 @@ const Json& required(const Json& j, const char* key, LoadContext& ctx) {
 
 void readTrack(const Json& j, AnimationTrack& t, float length, LoadContext& ctx) {
     if (!j.is_object()) ctx.fail("expected a track {\"target\", \"property\", \"keys\"}");
-    onlyKeys(j, {"target", "property", "keys"}, ctx);
+    onlyKeys(j, {"target", "property", "keys", "still"}, ctx);
     if (j.contains("target")) {
         PathGuard g(ctx, "target");
         FieldCodec<std::string>::read(j["target"], t.target, ctx);
@@ -84,6 +84,18 @@ void readTrack(const Json& j, AnimationTrack& t, float length, LoadContext& ctx)
         if (!t.times.empty() && time < t.times.back()) ctx.fail("keys must be in time order");
         t.times.push_back(time);
         for (size_t v = 1; v <= width; ++v) t.values.push_back(key[v].get<float>());
+    }
+    if (j.contains("still")) {
+        PathGuard s(ctx, "still");
+        const Json& still = j["still"];
+        if (!still.is_array() || still.size() != width)
+            ctx.fail("the still value of a " +
+                     std::string(kPropertyNames[static_cast<int>(t.property)]) + " track is " +
+                     std::to_string(width) + " number" + (width > 1 ? "s" : ""));
+        for (auto& n : still) {
+            if (!n.is_number()) ctx.fail("a still value holds numbers only");
+            t.still.push_back(n.get<float>());
+        }
     }
 }
 

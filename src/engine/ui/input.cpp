@@ -238,4 +238,9 @@ void PointerInput::sendSubmit(SceneObject& obj) {
     send(&obj, {kSubmit, at, {0, 0}, at, true});
 }
 
+void PointerInput::sendPointerEnter(SceneObject& obj) {
+    Vec2 at = obj.worldPosition().xy();
+    send(&obj, {kPointerEnter, at, {0, 0}, at, true});
+}
+
 }  // namespace platform

@@ -44,6 +44,7 @@ public:
     // Events sent to every handler on obj itself (no search up the tree), whatever blocks input.
     static void sendPointerDown(SceneObject& obj);
     static void sendSubmit(SceneObject& obj);
+    static void sendPointerEnter(SceneObject& obj);
 
     // Pointer actions in canvas pixels (y upward); the raw dispatch uses these too. Each pointer
     // has its own press, drag and enter/exit; an id out of range is ignored.

@@ -8,6 +8,10 @@ int runFrameLoop(FrameLoop loop) {
     return loop.finish();
 }
 
+bool platformPrefersReducedMotion() {
+    return false;
+}
+
 bool platformCanQuit() {
     return true;
 }

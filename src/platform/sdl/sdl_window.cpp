@@ -299,6 +299,67 @@ bool SdlWindow::waitEvents(RawInput& input, double seconds) {
     return pollEvents(input);
 }
 
+namespace {
+
+// The keys the game answers besides Escape and F11, by their place on the keyboard.
+struct KeyPlace {
+    SDL_Scancode code;
+    Key key;
+};
+constexpr KeyPlace kKeyPlaces[] = {
+    {SDL_SCANCODE_Q, Key::Q},
+    {SDL_SCANCODE_W, Key::W},
+    {SDL_SCANCODE_E, Key::E},
+    {SDL_SCANCODE_R, Key::R},
+    {SDL_SCANCODE_T, Key::T},
+    {SDL_SCANCODE_Y, Key::Y},
+    {SDL_SCANCODE_U, Key::U},
+    {SDL_SCANCODE_I, Key::I},
+    {SDL_SCANCODE_O, Key::O},
+    {SDL_SCANCODE_P, Key::P},
+    {SDL_SCANCODE_LEFTBRACKET, Key::LeftBracket},
+    {SDL_SCANCODE_RIGHTBRACKET, Key::RightBracket},
+    {SDL_SCANCODE_A, Key::A},
+    {SDL_SCANCODE_S, Key::S},
+    {SDL_SCANCODE_D, Key::D},
+    {SDL_SCANCODE_F, Key::F},
+    {SDL_SCANCODE_G, Key::G},
+    {SDL_SCANCODE_H, Key::H},
+    {SDL_SCANCODE_J, Key::J},
+    {SDL_SCANCODE_K, Key::K},
+    {SDL_SCANCODE_L, Key::L},
+    {SDL_SCANCODE_SEMICOLON, Key::Semicolon},
+    {SDL_SCANCODE_APOSTROPHE, Key::Apostrophe},
+    {SDL_SCANCODE_BACKSLASH, Key::Backslash},
+    {SDL_SCANCODE_NONUSHASH, Key::Backslash},
+    {SDL_SCANCODE_Z, Key::Z},
+    {SDL_SCANCODE_X, Key::X},
+    {SDL_SCANCODE_C, Key::C},
+    {SDL_SCANCODE_V, Key::V},
+    {SDL_SCANCODE_B, Key::B},
+    {SDL_SCANCODE_N, Key::N},
+    {SDL_SCANCODE_M, Key::M},
+    {SDL_SCANCODE_COMMA, Key::Comma},
+    {SDL_SCANCODE_PERIOD, Key::Period},
+    {SDL_SCANCODE_SLASH, Key::Slash},
+    {SDL_SCANCODE_TAB, Key::Tab},
+    {SDL_SCANCODE_SPACE, Key::Space},
+    {SDL_SCANCODE_RETURN, Key::Enter},
+    {SDL_SCANCODE_KP_ENTER, Key::Enter},
+    {SDL_SCANCODE_UP, Key::Up},
+    {SDL_SCANCODE_DOWN, Key::Down},
+    {SDL_SCANCODE_LEFT, Key::Left},
+    {SDL_SCANCODE_RIGHT, Key::Right},
+};
+
+Key keyAt(SDL_Scancode code) {
+    for (const KeyPlace& k : kKeyPlaces)
+        if (k.code == code) return k.key;
+    return Key::Unknown;
+}
+
+}  // namespace
+
 bool SdlWindow::pollEvents(RawInput& input) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event, input);
@@ -358,7 +419,14 @@ void SdlWindow::handle(const SDL_Event& event, RawInput& input) {
                 // presses here so the engine is not left holding them.
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseAll(input);
                 break;
-            case SDL_KEYDOWN:
+            case SDL_KEYDOWN: {
+                // Repeats are passed on marked, so that the game can tell a held key from presses.
+                const Key key = keyAt(event.key.keysym.scancode);
+                if (key != Key::Unknown) {
+                    input.keys.push_back(
+                        {key, (event.key.keysym.mod & KMOD_SHIFT) != 0, event.key.repeat != 0});
+                    break;
+                }
                 if (event.key.repeat) break;
                 if (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK) {
                     input.back = true;
@@ -366,6 +434,7 @@ void SdlWindow::handle(const SDL_Event& event, RawInput& input) {
                     setFullScreen(!fullScreen_);
                 }
                 break;
+            }
 
             // SDL mirrors touches as mouse events and may mirror the mouse as touches; the mirrors
             // are skipped so that one tap is one press.

@@ -81,6 +81,15 @@ int runFrameLoop(FrameLoop loop) {
     return 0;
 }
 
+// clang-format off: the page's script is not C++.
+bool platformPrefersReducedMotion() {
+    return EM_ASM_INT({
+        return typeof matchMedia === 'function' &&
+               matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0;
+    }) != 0;
+}
+// clang-format on
+
 bool platformCanQuit() {
     return false;
 }
