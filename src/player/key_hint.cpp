@@ -2,9 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/ui/messages.h"
+
 namespace echoband {
 
 using namespace platform;
+
+void KeyHint::translateTexts() {
+    Hint = platform::tr(Hint);
+}
 
 void KeyHint::onStart() {
     if (Text* text = object().tryComponent<Text>()) text->text.clear();

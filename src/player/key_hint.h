@@ -15,6 +15,7 @@ public:
 
     static constexpr const char* kDoneKey = "KeyHintDone";
 
+    void translateTexts() override;
     void onStart() override;
     void onFrame() override;
     // The first key of the player's life: shows the line and remembers that it was shown.

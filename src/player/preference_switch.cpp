@@ -1,5 +1,6 @@
 #include "player/preference_switch.h"
 
+#include "engine/ui/messages.h"
 #include "level/level_displays.h"
 #include "player/motion.h"
 #include "widgets/palette.h"
@@ -53,6 +54,11 @@ bool PreferenceSwitch::isOn() const {
     if (Key == kColourSafeKey) return colourSafe(preferences());
     if (Key == kReducedMotionKey) return reducedMotion();
     return preferences().getInt(Key, 0) == 1;
+}
+
+void PreferenceSwitch::translateTexts() {
+    On = platform::tr(On);
+    Off = platform::tr(Off);
 }
 
 void PreferenceSwitch::onStart() {

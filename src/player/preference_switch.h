@@ -16,6 +16,7 @@ public:
     // The text that shows On or Off; when empty, the child "Label" or the object itself.
     platform::Ref<platform::SceneObject> Label;
 
+    void translateTexts() override;
     void onStart() override;
     // The control's click: flips the preference, and what the scene shows follows at once.
     void Toggle();

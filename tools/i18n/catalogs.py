@@ -20,6 +20,8 @@ TEXT_FIELDS = {
     "Text": ["text"],
     "RankTitle": ["Titles"],
     "FirstHint": ["Watch", "Repeat"],
+    "KeyHint": ["Hint"],
+    "PreferenceSwitch": ["On", "Off"],
 }
 # tr("English") and tr("English {n}", {...}) in the sources; the English is one plain literal.
 TR_CALL = re.compile(r'\btr\(\s*"((?:[^"\\\n]|\\.)*)"')
