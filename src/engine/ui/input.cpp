@@ -43,26 +43,21 @@ SceneObject* firstHandler(SceneObject* o, unsigned kind) {
 }
 
 // Delivers one event to the components of o that take it: a Button runs its click handlers, a
-// PointerHook its entries (PointerHook::onPointer, ui.cpp).
-void send(SceneObject* o, PointerEvent e) {
+// PointerHook its entries (PointerHook::onPointer, ui.cpp). An event that has arrived ahead of
+// its frame goes to Component::onPointerArrived instead.
+void send(SceneObject* o, PointerEvent e,
+          void (Component::*handler)(const PointerEvent&) = &Component::onPointer) {
     if (!o || !o->alive()) return;
     std::vector<Ref<Component>> targets;
     for (auto& c : o->components())
         if (c->enabled() && c->alive() && (c->pointerEvents() & e.kind))
             targets.emplace_back(c.get());
     for (auto& t : targets)
-        if (Component* c = t.get()) guarded(*o, [&] { c->onPointer(e); });
+        if (Component* c = t.get()) guarded(*o, [&] { (c->*handler)(e); });
 }
 
-// The same for an event that has arrived ahead of its frame (Component::onPointerArrived).
 void sendArrived(SceneObject* o, const PointerEvent& e) {
-    if (!o || !o->alive()) return;
-    std::vector<Ref<Component>> targets;
-    for (auto& c : o->components())
-        if (c->enabled() && c->alive() && (c->pointerEvents() & e.kind))
-            targets.emplace_back(c.get());
-    for (auto& t : targets)
-        if (Component* c = t.get()) guarded(*o, [&] { c->onPointerArrived(e); });
+    send(o, e, &Component::onPointerArrived);
 }
 
 }  // namespace
