@@ -410,10 +410,9 @@ TEST(EndToEnd, MenuLevelMenuResetLeavesTheEmptyRecord) {
     // The level's corner control pauses; the pause panel's Menu leaves.
     const std::string script = dir.path + "/visit.script";
     std::ofstream(script) << "0.5 tap " << back->centre() << "\n";
-    ASSERT_EQ(run("--headless --frames 40 --scene 1 --data-dir " + dir.path + "/b --script " +
-                  script + " --dump-ui " + levelDump)
-                  .status,
-              0);
+    const Outcome paused = run("--headless --frames 40 --scene 1 --data-dir " + dir.path +
+                               "/b --script " + script + " --dump-ui " + levelDump);
+    ASSERT_EQ(paused.status, 0) << paused.output;
     auto leave = e2e::findControl(e2e::readUiDump(levelDump), "LevelBuilder.MainMenu");
     ASSERT_TRUE(leave);
     std::ofstream(script) << "0.3 tap " << play->centre() << "\n1.5 tap " << back->centre()
