@@ -24,13 +24,20 @@ inline Outcome run(const std::string& args, const std::string& env = "",
     std::string cmd = "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ECHOBAND_LOG=debug " + env +
                       " " + binary + " " + args + " 2>&1";
     Outcome r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    // Under the sanitizers, the leak checker's own tracer now and then crashes at exit on a busy
+    // machine ("Tracer caught signal 11"): that is the checker failing, not the game, so such a
+    // run is made once more. A leak it reports still fails the test.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        r = Outcome{};
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return r;
+        std::array<char, 4096> buf;
+        size_t n;
+        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+        int st = pclose(p);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        if (r.status == 0 || r.output.find("Tracer caught signal") == std::string::npos) break;
+    }
     return r;
 }
 
