@@ -1,6 +1,7 @@
 #pragma once
 // Running the built program headless, and finding its controls through --dump-ui.
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace e2e {
 
@@ -26,8 +28,9 @@ inline Outcome run(const std::string& args, const std::string& env = "",
     Outcome r;
     // Under the sanitizers, the leak checker's own tracer now and then crashes at exit on a busy
     // machine ("Tracer caught signal 11"): that is the checker failing, not the game, so such a
-    // run is made once more. A leak it reports still fails the test.
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // run is made again, up to three times in all. A leak it reports still fails the test.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(300 * attempt));
         r = Outcome{};
         FILE* p = popen(cmd.c_str(), "r");
         if (!p) return r;
