@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/sdl/sdl_window.h"
+#include "support/headless_window.h"
 
 namespace platform {
 namespace {
@@ -13,12 +14,8 @@ namespace {
 class WindowFocus : public ::testing::Test {
 protected:
     void SetUp() override {
-        WindowOptions options;
-        options.width = 320;
-        options.height = 180;
-        options.headless = true;
         std::string error;
-        window_ = SdlWindow::open(options, &error);
+        window_ = test::openHeadlessWindow(&error);
         ASSERT_TRUE(window_) << error;
         RawInput drain;
         window_->pollEvents(drain);

@@ -24,6 +24,7 @@
 #include "engine/ui/render_backend.h"
 #include "platform/sdl/sdl_render.h"
 #include "platform/sdl/sdl_window.h"
+#include "support/headless_window.h"
 
 namespace platform {
 namespace {
@@ -82,12 +83,8 @@ protected:
     void SetUp() override {
         dir_ = platform::makeTempDir("echoband-render-");
         ASSERT_FALSE(dir_.empty()) << "cannot create a temporary directory";
-        WindowOptions options;
-        options.width = 320;
-        options.height = 180;
-        options.headless = true;
         std::string error;
-        window_ = SdlWindow::open(options, &error);
+        window_ = test::openHeadlessWindow(&error);
         ASSERT_TRUE(window_) << error;
     }
     void TearDown() override {

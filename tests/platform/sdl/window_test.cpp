@@ -8,6 +8,7 @@
 
 #include "engine/core/frame_loop.h"
 #include "platform/sdl/sdl_window.h"
+#include "support/headless_window.h"
 
 namespace platform {
 namespace {
@@ -17,12 +18,8 @@ using Kind = RawPointer::Kind;
 class WindowInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WindowOptions options;
-        options.width = 320;
-        options.height = 180;
-        options.headless = true;
         std::string error;
-        window_ = SdlWindow::open(options, &error);
+        window_ = test::openHeadlessWindow(&error);
         ASSERT_TRUE(window_) << error;
         RawInput drain;
         window_->pollEvents(drain);  // whatever the window itself queued on opening
