@@ -13,9 +13,10 @@
 #include <variant>
 
 #include "app/game.h"
+#include "engine/core/build_paths.h"
+#include "engine/core/stage.h"
 #include "platform/sdl/sdl_render.h"
 #include "platform/sdl/sdl_window.h"
-#include "engine/core/stage.h"
 #include "progress/global_save_load.h"
 
 namespace {
@@ -140,7 +141,7 @@ void BareSdlSameSprites(benchmark::State& state) {
     Fixture& f = fixture();
     SDL_Renderer* sdl = f.window->sdlRendererHandle();
     TTF_Init();
-    TTF_Font* font = TTF_OpenFont(ECHOBAND_FONT, 32);
+    TTF_Font* font = TTF_OpenFont(platform::buildFont(), 32);
     std::map<std::tuple<std::string, int, int>, SDL_Texture*> sprites;
     std::map<std::string, SDL_Texture*> texts;
     for (const DrawCall& c : f.calls) {

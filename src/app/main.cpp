@@ -4,7 +4,6 @@
 #include <SDL.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,21 +23,22 @@
 #include "app/keyboard.h"
 #include "app/run_stats.h"
 #include "app/ui_dump.h"
+#include "engine/core/app_pause.h"
+#include "engine/core/build_paths.h"
+#include "engine/core/frame_loop.h"
+#include "engine/core/log.h"
+#include "engine/core/stage.h"
+#include "engine/ui/draw_list.h"
+#include "engine/ui/input.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/messages.h"
+#include "engine/ui/ui.h"
 #include "freeplay/getter_non_game.h"
 #include "freeplay/non_game_level_builder.h"
-#include "engine/core/app_pause.h"
-#include "engine/core/log.h"
-#include "engine/core/frame_loop.h"
-#include "engine/ui/draw_list.h"
-#include "engine/ui/layout.h"
 #include "platform/openal/openal_audio.h"
-#include "engine/ui/input.h"
 #include "platform/sdl/raster_cache.h"
 #include "platform/sdl/sdl_render.h"
 #include "platform/sdl/sdl_window.h"
-#include "engine/core/stage.h"
-#include "engine/ui/messages.h"
-#include "engine/ui/ui.h"
 #include "player/language.h"
 #include "player/motion.h"
 #include "player/pause_panel.h"
@@ -223,8 +223,8 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     ro.scenes = echoband::gameScenes();
     ro.dataDir = opt.dataDir;
     const echoband::GameFiles files = echoband::findGameFiles(
-        echoband::programDir(), {ECHOBAND_ASSET_DIR, ECHOBAND_CLIP_DIR, ECHOBAND_FONT,
-                                 ECHOBAND_FONT_BOLD, ECHOBAND_LOCALE_DIR});
+        echoband::programDir(),
+        {buildAssetDir(), buildClipDir(), buildFont(), buildFontBold(), buildLocaleDir()});
     ro.assetDir = opt.assetDir.empty() ? files.assetDir : opt.assetDir;
     ro.clipDir = files.clipDir;
     ro.seed = opt.seed.value_or(0);

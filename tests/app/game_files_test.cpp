@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+#include "engine/core/build_paths.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -54,8 +56,8 @@ TEST(GameFiles, FoundBesideTheProgramOrInTheBuildTree) {
         fs::create_directories(prefix / "games");
         const echoband::GameFiles found = echoband::findGameFiles(
             prefix / "games",
-            {ECHOBAND_ASSET_DIR, ECHOBAND_CLIP_DIR, ECHOBAND_FONT, ECHOBAND_FONT_BOLD,
-             ECHOBAND_LOCALE_DIR});
+            {platform::buildAssetDir(), platform::buildClipDir(), platform::buildFont(),
+             platform::buildFontBold(), platform::buildLocaleDir()});
         EXPECT_EQ(found.installed, c.installed);
         const fs::path share = (prefix / "share" / "echoband").lexically_normal();
         if (c.installed) {
@@ -63,14 +65,14 @@ TEST(GameFiles, FoundBesideTheProgramOrInTheBuildTree) {
             EXPECT_EQ(found.clipDir, (share / "clips").string());
             EXPECT_EQ(found.localeDir, (share / "locale").string());
         } else {
-            EXPECT_EQ(found.assetDir, ECHOBAND_ASSET_DIR);
-            EXPECT_EQ(found.clipDir, ECHOBAND_CLIP_DIR);
-            EXPECT_EQ(found.localeDir, ECHOBAND_LOCALE_DIR);
+            EXPECT_EQ(found.assetDir, platform::buildAssetDir());
+            EXPECT_EQ(found.clipDir, platform::buildClipDir());
+            EXPECT_EQ(found.localeDir, platform::buildLocaleDir());
         }
-        EXPECT_EQ(found.regularFont,
-                  c.ownFonts ? (share / "fonts" / "DejaVuSans.ttf").string() : ECHOBAND_FONT);
+        EXPECT_EQ(found.regularFont, c.ownFonts ? (share / "fonts" / "DejaVuSans.ttf").string()
+                                                : platform::buildFont());
         EXPECT_EQ(found.boldFont, c.ownFonts ? (share / "fonts" / "DejaVuSans-Bold.ttf").string()
-                                             : ECHOBAND_FONT_BOLD);
+                                             : platform::buildFontBold());
     }
 }
 

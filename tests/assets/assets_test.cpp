@@ -7,10 +7,11 @@
 #include <sstream>
 
 #include "app/game.h"
+#include "engine/core/build_paths.h"
+#include "engine/core/svg_check.h"
 #include "level/level_builder.h"
 #include "level/play_note.h"
 #include "support/stage_lookups.h"
-#include "engine/core/svg_check.h"
 
 namespace {
 
@@ -26,11 +27,11 @@ protected:
 TEST_F(ShippedAssets, EverySceneAndTemplateLoads) {
     SceneBuilder builder(stage.runtime().assets());
     for (auto& s : echoband::gameScenes()) EXPECT_NO_THROW(builder.buildScene(s.file)) << s.file;
-    std::string root = std::string(ECHOBAND_ASSET_DIR) + "/templates";
+    std::string root = std::string(platform::buildAssetDir()) + "/templates";
     int count = 0;
     for (auto& entry : fs::recursive_directory_iterator(root)) {
         if (entry.path().extension() != ".json") continue;
-        std::string rel = fs::relative(entry.path(), ECHOBAND_ASSET_DIR).string();
+        std::string rel = fs::relative(entry.path(), platform::buildAssetDir()).string();
         try {
             builder.buildTemplate(rel);
         } catch (const SceneFileError& e) {
@@ -43,7 +44,7 @@ TEST_F(ShippedAssets, EverySceneAndTemplateLoads) {
 
 TEST_F(ShippedAssets, EveryArtFileIsACompleteSvg) {
     int count = 0;
-    for (auto& entry : fs::directory_iterator(std::string(ECHOBAND_ASSET_DIR) + "/art")) {
+    for (auto& entry : fs::directory_iterator(std::string(platform::buildAssetDir()) + "/art")) {
         if (entry.path().extension() != ".svg") continue;
         std::ifstream in(entry.path(), std::ios::binary);
         std::stringstream text;

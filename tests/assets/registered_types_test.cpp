@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/game.h"
+#include "engine/core/build_paths.h"
 #include "support/stage_lookups.h"
 
 namespace {
@@ -99,7 +100,7 @@ TEST(RegisteredTypes, EveryMemberIsAFieldOrRunTimeState) {
 TEST(RegisteredTypes, ACopyOfEveryShippedTemplateHoldsEveryFieldOfTheOriginal) {
     echoband::registerGameComponents();
     Stage stage;
-    std::string root = std::string(ECHOBAND_ASSET_DIR) + "/templates";
+    std::string root = std::string(platform::buildAssetDir()) + "/templates";
     int compared = 0;
     for (auto& entry : fs::recursive_directory_iterator(root)) {
         if (entry.path().extension() != ".json") continue;

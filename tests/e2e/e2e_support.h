@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "support/test_paths.h"
+
 namespace e2e {
 
 struct Outcome {
@@ -21,7 +23,7 @@ struct Outcome {
 // Runs the program with the offscreen video driver and no sound card; env holds more
 // VAR=value settings for it; binary is another program of the build to run instead.
 inline Outcome run(const std::string& args, const std::string& env = "",
-                   const std::string& binary = ECHOBAND_BINARY) {
+                   const std::string& binary = echobandBinary()) {
     // The tests read the developer's log lines too.
     std::string cmd = "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ECHOBAND_LOG=debug " + env +
                       " " + binary + " " + args + " 2>&1";

@@ -14,7 +14,9 @@
 #include <sstream>
 
 #include "e2e/e2e_support.h"
+#include "engine/core/build_paths.h"
 #include "progress/save_file.h"
+#include "support/test_paths.h"
 #include "support/wav_analysis.h"
 
 namespace {
@@ -76,9 +78,9 @@ TEST(EndToEnd, TheKeyboardsFrameIsDrawnRoundTheInstrumentTheKeysPlayAndTabMovesI
 TEST(EndToEnd, TapOnAButtonIsDrawnInItsColourAndSoundsTheClipAnOctaveUpWithinAFrame) {
     TempDir dir;
     std::string png = dir.path + "/shot.png", wav = dir.path + "/sound.wav";
-    Outcome r = run("--headless --frames 120 --seed 1 --assets " ECHOBAND_TEST_DATA " --data-dir " +
-                    dir.path + " --script " ECHOBAND_TEST_DATA "/tap.script --screenshot " + png +
-                    " --record " + wav);
+    Outcome r = run("--headless --frames 120 --seed 1 --assets " + std::string(testDataDir()) +
+                    " --data-dir " + dir.path + " --script " + std::string(testDataDir()) +
+                    "/tap.script --screenshot " + png + " --record " + wav);
     ASSERT_EQ(r.status, 0) << r.output;
     // 1280 x 720 window: the 400 x 300 button in the middle of the canvas.
     auto c = pixel(png, 640, 360);
@@ -102,9 +104,9 @@ TEST(EndToEnd, TapOnAButtonIsDrawnInItsColourAndSoundsTheClipAnOctaveUpWithinAFr
 TEST(EndToEnd, SameRunGivesTheSameRecording) {
     TempDir dir;
     std::string a = dir.path + "/a.wav", b = dir.path + "/b.wav";
-    std::string common = "--headless --frames 90 --seed 1 --assets " ECHOBAND_TEST_DATA
-                         " --data-dir " +
-                         dir.path + " --script " ECHOBAND_TEST_DATA "/tap.script --record ";
+    std::string common = "--headless --frames 90 --seed 1 --assets " + std::string(testDataDir()) +
+                         " --data-dir " + dir.path + " --script " + std::string(testDataDir()) +
+                         "/tap.script --record ";
     ASSERT_EQ(run(common + a).status, 0);
     ASSERT_EQ(run(common + b).status, 0);
     std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
@@ -273,9 +275,8 @@ TEST(EndToEnd, UiDumpListsControlsInCanvasUnitsAndATapAtItsCentreClicksIt) {
     TempDir dir;
     // A square window: the canvas grows upwards to 1920 x 1920, so canvas and pixels differ.
     std::string dump = dir.path + "/ui.json", wav = dir.path + "/tap.wav";
-    Outcome r =
-        run("--headless --frames 2 --size 800x800 --assets " ECHOBAND_TEST_DATA " --data-dir " +
-            dir.path + " --dump-ui " + dump);
+    Outcome r = run("--headless --frames 2 --size 800x800 --assets " + std::string(testDataDir()) +
+                    " --data-dir " + dir.path + " --dump-ui " + dump);
     ASSERT_EQ(r.status, 0) << r.output;
     auto controls = e2e::readUiDump(dump);
     auto button = e2e::findControl(controls, "AudioPlayer.Play");
@@ -286,8 +287,8 @@ TEST(EndToEnd, UiDumpListsControlsInCanvasUnitsAndATapAtItsCentreClicksIt) {
 
     std::string script = dir.path + "/tap.script";
     std::ofstream(script) << "0.5 tap " << button->centre() << "\n";
-    r = run("--headless --frames 60 --size 800x800 --assets " ECHOBAND_TEST_DATA " --data-dir " +
-            dir.path + " --script " + script + " --record " + wav);
+    r = run("--headless --frames 60 --size 800x800 --assets " + std::string(testDataDir()) +
+            " --data-dir " + dir.path + " --script " + script + " --record " + wav);
     ASSERT_EQ(r.status, 0) << r.output;
     auto onset = test_support::onsetTime(test_support::readSound(wav), 0, 0.05);
     ASSERT_TRUE(onset);
@@ -457,7 +458,7 @@ TEST(EndToEnd, ACutSvgOrBrokenJsonRefusesToStart) {
                "scenes/menu.json: not valid JSON: parse error at line"}}) {
         TempDir dir;
         const std::string assets = dir.path + "/assets";
-        fs::copy(ECHOBAND_ASSET_DIR, assets, fs::copy_options::recursive);
+        fs::copy(platform::buildAssetDir(), assets, fs::copy_options::recursive);
         if (c.content)
             std::ofstream(assets + "/" + c.file, std::ios::trunc) << c.content;
         else

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/build_paths.h"
 #include "engine/core/log.h"
 #include "engine/core/stage.h"
 #include "engine/storage/files.h"
@@ -41,7 +42,7 @@ std::string moFile(const std::vector<std::pair<std::string, std::string>>& messa
 // Each test leaves the game in English, as the others expect it.
 class Messages : public ::testing::Test {
 protected:
-    void TearDown() override { setLanguage("en", ECHOBAND_LOCALE_DIR, nullptr); }
+    void TearDown() override { setLanguage("en", platform::buildLocaleDir(), nullptr); }
 };
 
 TEST_F(Messages, ACatalogTranslatesItsTextsAndSkipsItsHeader) {
@@ -103,15 +104,15 @@ TEST_F(Messages, EveryShippedLanguageLoadsAndTranslatesEveryTextOfEnglish) {
     // German's catalog names every English text; each other language has the same ones.
     MessageCatalog german;
     std::string error;
-    ASSERT_TRUE(german.read(std::string(ECHOBAND_LOCALE_DIR) + "/de.mo", &error)) << error;
+    ASSERT_TRUE(german.read(std::string(platform::buildLocaleDir()) + "/de.mo", &error)) << error;
     ASSERT_GT(german.size(), 20u);
     for (const Language& l : languages()) {
         SCOPED_TRACE(l.code);
-        ASSERT_TRUE(setLanguage(l.code, ECHOBAND_LOCALE_DIR, &error)) << error;
+        ASSERT_TRUE(setLanguage(l.code, platform::buildLocaleDir(), &error)) << error;
         EXPECT_EQ(currentLanguage(), l.code);
         if (std::string(l.code) == "en") continue;
         MessageCatalog c;
-        ASSERT_TRUE(c.read(std::string(ECHOBAND_LOCALE_DIR) + "/" + l.code + ".mo", &error));
+        ASSERT_TRUE(c.read(std::string(platform::buildLocaleDir()) + "/" + l.code + ".mo", &error));
         for (const auto& [english, _] : german.entries())
             EXPECT_NE(c.find(english), nullptr) << english;
     }
@@ -134,7 +135,7 @@ TEST_F(Messages, ASentenceAroundANumberKeepsEachLanguagesWordOrder) {
         {"de", "Only {n} here", "Only 37 here"},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(setLanguage(c.lang, ECHOBAND_LOCALE_DIR, nullptr));
+        ASSERT_TRUE(setLanguage(c.lang, platform::buildLocaleDir(), nullptr));
         EXPECT_EQ(tr(c.english, {{"n", "37"}}), c.shown) << c.lang << ": " << c.english;
     }
     EXPECT_EQ(tr(""), "");  // never the catalog's header
@@ -142,8 +143,8 @@ TEST_F(Messages, ASentenceAroundANumberKeepsEachLanguagesWordOrder) {
 
 TEST_F(Messages, AnUnknownLanguageOrAMissingCatalogPlaysInEnglishAndSaysWhy) {
     std::string error;
-    ASSERT_TRUE(setLanguage("de", ECHOBAND_LOCALE_DIR, &error));
-    EXPECT_FALSE(setLanguage("xx", ECHOBAND_LOCALE_DIR, &error));
+    ASSERT_TRUE(setLanguage("de", platform::buildLocaleDir(), &error));
+    EXPECT_FALSE(setLanguage("xx", platform::buildLocaleDir(), &error));
     EXPECT_EQ(currentLanguage(), "en");
     EXPECT_NE(error.find("\"xx\""), std::string::npos) << error;
     EXPECT_NE(error.find("pt_BR"), std::string::npos) << error;  // names what there is
@@ -241,7 +242,7 @@ TEST_F(Messages, TheCommandLineThenTheStoredChoiceThenTheSystemChooseTheLanguage
         Stage st;
         Runtime& rt = st.runtime();
         if (c.stored) rt.preferences().setInt(echoband::kLanguageKey, c.stored);
-        echoband::startLanguage(rt, ECHOBAND_LOCALE_DIR, c.commandLine);
+        echoband::startLanguage(rt, platform::buildLocaleDir(), c.commandLine);
         EXPECT_EQ(currentLanguage(), c.want);
         if (c.logged) {
             ASSERT_EQ(lines.size(), 1u);

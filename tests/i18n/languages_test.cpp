@@ -8,6 +8,7 @@
 
 #include "app/back_key.h"
 #include "app/command_line.h"
+#include "engine/core/build_paths.h"
 #include "engine/ui/messages.h"
 #include "freeplay/getter_non_game.h"
 #include "freeplay/instruments_getter.h"
@@ -31,8 +32,8 @@ public:
     static constexpr int kPixels = 100;
     FontMeasurer() {
         TTF_Init();
-        fonts_[0] = TTF_OpenFont(ECHOBAND_FONT, kPixels);
-        fonts_[1] = TTF_OpenFont(ECHOBAND_FONT_BOLD, kPixels);
+        fonts_[0] = TTF_OpenFont(platform::buildFont(), kPixels);
+        fonts_[1] = TTF_OpenFont(platform::buildFontBold(), kPixels);
     }
     ~FontMeasurer() override {
         for (TTF_Font* f : fonts_)
@@ -79,10 +80,12 @@ public:
     explicit Shown(const std::string& lang) {
         MessageCatalog german;
         std::string error;
-        EXPECT_TRUE(german.read(std::string(ECHOBAND_LOCALE_DIR) + "/de.mo", &error)) << error;
+        EXPECT_TRUE(german.read(std::string(platform::buildLocaleDir()) + "/de.mo", &error))
+            << error;
         MessageCatalog own;
         if (lang != "en") {
-            EXPECT_TRUE(own.read(std::string(ECHOBAND_LOCALE_DIR) + "/" + lang + ".mo", &error));
+            EXPECT_TRUE(
+                own.read(std::string(platform::buildLocaleDir()) + "/" + lang + ".mo", &error));
         }
         for (const auto& [english, german_] : german.entries()) {
             const std::string* t = lang == "en" ? &english : own.find(english);
@@ -162,11 +165,11 @@ std::string sizeName(Vec2 s) {
 class EveryLanguage : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(fonts_.ready()) << "cannot open " << ECHOBAND_FONT;
+        ASSERT_TRUE(fonts_.ready()) << "cannot open " << platform::buildFont();
         std::string error;
-        ASSERT_TRUE(setLanguage(GetParam(), ECHOBAND_LOCALE_DIR, &error)) << error;
+        ASSERT_TRUE(setLanguage(GetParam(), platform::buildLocaleDir(), &error)) << error;
     }
-    void TearDown() override { setLanguage("en", ECHOBAND_LOCALE_DIR, nullptr); }
+    void TearDown() override { setLanguage("en", platform::buildLocaleDir(), nullptr); }
     FontMeasurer fonts_;
 };
 
@@ -272,7 +275,7 @@ TEST(Languages, TheMenusControlStepsThroughTheLanguagesAndIsRemembered) {
     StageOptions o;
     o.scenes = echoband::gameScenes();
     Stage st(o);
-    echoband::startLanguage(st.runtime(), ECHOBAND_LOCALE_DIR, "en");
+    echoband::startLanguage(st.runtime(), platform::buildLocaleDir(), "en");
     st.loadScene(0);
     st.step(5);
     auto playLabel = [] { return findByName("PlayButton")->childAt(1)->component<Text>().text; };
@@ -309,7 +312,7 @@ TEST(Languages, TheMenusControlStepsThroughTheLanguagesAndIsRemembered) {
     st.tap(st.centreOf(*findByName("Language")));
     st.step(2);
     expectLanguage(2);
-    setLanguage("en", ECHOBAND_LOCALE_DIR, nullptr);
+    setLanguage("en", platform::buildLocaleDir(), nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "level_fixture.h"
+#include "support/test_paths.h"
 
 namespace test {
 namespace {
@@ -12,7 +13,7 @@ class Displays : public LevelFixture, public ::testing::Test {
 protected:
     Displays() {
         StageOptions o;
-        o.assetDir = ECHOBAND_TEST_DATA;
+        o.assetDir = testDataDir();
         stage = std::make_unique<Stage>(o);
         stage->loadJson(Json::parse(
             R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [

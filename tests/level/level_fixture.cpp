@@ -1,6 +1,7 @@
 #include "level_fixture.h"
 
 #include "engine/ui/input.h"
+#include "support/test_paths.h"
 
 namespace test {
 
@@ -11,8 +12,8 @@ LevelFixture::LevelFixture() {
 void LevelFixture::start(int level, Vec2 screen, const std::string& dataDir) {
     stage_.reset();
     StageOptions o;
-    o.assetDir = ECHOBAND_TEST_DATA;
-    o.clipDir = std::string(ECHOBAND_TEST_DATA) + "/sounds";
+    o.assetDir = testDataDir();
+    o.clipDir = std::string(testDataDir()) + "/sounds";
     o.scenes = {{"Menu", "scenes/menu.json"}, {"Level", "scenes/level.json"}};
     o.screen = screen;
     o.dataDir = dataDir;

@@ -11,17 +11,18 @@
 #include "app/back_key.h"
 #include "app/game.h"
 #include "app/keyboard.h"
+#include "engine/core/log.h"
+#include "engine/ui/animation.h"
 #include "freeplay/canvas_helper.h"
 #include "freeplay/getter_non_game.h"
 #include "freeplay/instruments_getter.h"
 #include "menu/locked_level.h"
 #include "menu/main_menu_controller.h"
 #include "menu/menu_dialogs.h"
-#include "engine/ui/animation.h"
-#include "engine/core/log.h"
-#include "support/stage_lookups.h"
 #include "progress/global_save_load.h"
 #include "progress/save_file.h"
+#include "support/stage_lookups.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ const Color kUnlit{0.212f, 0.251f, 0.278f, 1};
 const Color kGrey{0.5f, 0.5f, 0.5f, 1};
 
 Json fixtureScene() {
-    std::ifstream f(std::string(ECHOBAND_TEST_DATA) + "/scenes/menu.json");
+    std::ifstream f(std::string(testDataDir()) + "/scenes/menu.json");
     return Json::parse(f);
 }
 
@@ -52,7 +53,7 @@ protected:
         stage.reset();
         StageOptions o;
         if (!realAssets) {
-            o.assetDir = ECHOBAND_TEST_DATA;
+            o.assetDir = testDataDir();
             o.scenes = {{"Menu", "scenes/menu.json"}, {"Level", "scenes/level.json"}};
         } else {
             o.scenes = echoband::gameScenes();

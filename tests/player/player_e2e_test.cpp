@@ -10,6 +10,7 @@
 
 #include "e2e/e2e_support.h"
 #include "progress/save_file.h"
+#include "support/test_paths.h"
 #include "support/wav_analysis.h"
 
 namespace {
@@ -120,7 +121,7 @@ TEST(PlayerEndToEnd, TheHelpTextStatesTheLimitsTheOptionsCheck) {
     // fault shows as a failure rather than a hang).
     TempDir dir;
     Outcome endless = run("--no-draw --autoplay --data-dir " + dir.path, "",
-                          std::string("timeout 30 ") + ECHOBAND_BINARY);
+                          std::string("timeout 30 ") + echobandBinary());
     EXPECT_EQ(endless.status, 2);
     EXPECT_NE(endless.output.find("--no-draw needs --frames"), std::string::npos) << endless.output;
     // The stand-in's load time is taken with the stand-in.
@@ -129,15 +130,15 @@ TEST(PlayerEndToEnd, TheHelpTextStatesTheLimitsTheOptionsCheck) {
 }
 
 TEST(PlayerEndToEnd, MakesaveMakesItsFolderAndAnswersHelp) {
-    Outcome help = run("--help", "", MAKESAVE_BINARY);
+    Outcome help = run("--help", "", makesaveBinary());
     EXPECT_EQ(help.status, 0) << help.output;
     EXPECT_NE(help.output.find("makesave LEDS FILE.sav"), std::string::npos) << help.output;
-    Outcome wrong = run("x y", "", MAKESAVE_BINARY);
+    Outcome wrong = run("x y", "", makesaveBinary());
     EXPECT_EQ(wrong.status, 2) << wrong.output;
 
     TempDir dir;
     const std::string file = dir.path + "/new/folder/sav.sav";
-    Outcome made = run("10 " + file, "", MAKESAVE_BINARY);
+    Outcome made = run("10 " + file, "", makesaveBinary());
     ASSERT_EQ(made.status, 0) << made.output;
     auto save = Assets::Scripts::Utils::loadSaveFile(file);
     ASSERT_EQ(save.outcome, Assets::Scripts::Utils::LoadOutcome::Loaded) << save.error;

@@ -6,10 +6,11 @@
 #include <fstream>
 
 #include "engine/core/log.h"
-#include "support/stage_lookups.h"
 #include "engine/ui/ui.h"
 #include "progress/global_save_load.h"
 #include "progress/save_file.h"
+#include "support/stage_lookups.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ protected:
         registerEngineComponents();
         registerProgressComponents();
         StageOptions o;
-        o.assetDir = ECHOBAND_TEST_DATA;
+        o.assetDir = testDataDir();
         o.scenes = {{"Menu", "scenes/menu.json"}, {"Level", "scenes/other.json"}};
         stage = std::make_unique<Stage>(o);
         old = setLogSink([this](std::string_view l) { lines.emplace_back(l); });

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "app/game.h"
-#include "support/stage_lookups.h"
 #include "engine/ui/ui.h"
+#include "support/stage_lookups.h"
+#include "support/test_paths.h"
 
 namespace test {
 
@@ -19,7 +20,7 @@ public:
                          float frameTime = 1.f / 60) {
         echoband::registerGameComponents();
         StageOptions o;
-        o.assetDir = ECHOBAND_TEST_DATA;
+        o.assetDir = testDataDir();
         o.screen = screen;
         o.frameTime = frameTime;
         stage_ = std::make_unique<Stage>(o);

@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "engine/audio/audio_device.h"
-#include "engine/storage/preferences.h"
+#include "engine/core/build_paths.h"
 #include "engine/core/random.h"
-#include "engine/ui/raw_input.h"
-#include "engine/ui/render_backend.h"
 #include "engine/core/scene_file.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/scheduler.h"
 #include "engine/core/sequence.h"
+#include "engine/storage/preferences.h"
+#include "engine/ui/raw_input.h"
+#include "engine/ui/render_backend.h"
 
 namespace platform {
 
@@ -41,8 +42,8 @@ private:
 };
 
 struct RuntimeOptions {
-    std::string assetDir = ECHOBAND_ASSET_DIR;
-    std::string clipDir = ECHOBAND_CLIP_DIR;
+    std::string assetDir = buildAssetDir();
+    std::string clipDir = buildClipDir();
     std::string dataDir;  // persistent-data directory; empty: resolved from the environment
     uint32_t seed = 0;    // 0: seeded from the clock
     std::vector<SceneEntry> scenes;

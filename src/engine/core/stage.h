@@ -14,8 +14,8 @@ struct StageOptions {
     Vec2 screen{1920, 1080};
     std::string dataDir;  // empty: a fresh temporary directory, removed with the stage
     std::vector<SceneEntry> scenes;
-    std::string assetDir = ECHOBAND_ASSET_DIR;
-    std::string clipDir = ECHOBAND_CLIP_DIR;
+    std::string assetDir = buildAssetDir();
+    std::string clipDir = buildClipDir();
 };
 
 class Stage {

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <list>
@@ -17,19 +17,13 @@
 #include <thread>
 #include <unordered_map>
 
+#include "engine/core/build_paths.h"
 #include "engine/core/log.h"
 #include "platform/sdl/image_library.h"
 
 namespace platform {
 
 namespace {
-
-#ifndef ECHOBAND_FONT
-#define ECHOBAND_FONT ""
-#endif
-#ifndef ECHOBAND_FONT_BOLD
-#define ECHOBAND_FONT_BOLD ""
-#endif
 
 // Every texture carries one transparent texel around its content, so that linear filtering fades
 // a rotated or fractional edge over one pixel instead of cutting it hard.
@@ -141,8 +135,8 @@ SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer, SdlRenderOptions opti
       sprites_(std::make_unique<TextureCache>(options_.spriteCacheBytes)),
       texts_(std::make_unique<TextureCache>(options_.textCacheBytes)),
       disk_(options_.rasterCacheDir) {
-    if (options_.regularFont.empty()) options_.regularFont = ECHOBAND_FONT;
-    if (options_.boldFont.empty()) options_.boldFont = ECHOBAND_FONT_BOLD;
+    if (options_.regularFont.empty()) options_.regularFont = buildFont();
+    if (options_.boldFont.empty()) options_.boldFont = buildFontBold();
     ttfStarted_ = TTF_Init() == 0;
     if (!ttfStarted_)
         log(std::string("text is not drawn: SDL2_ttf failed to start: ") + TTF_GetError());

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/build_paths.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene_file.h"
 #include "support/temp_dir.h"
@@ -46,8 +47,8 @@ class DeferredClips : public TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        source_ = fs::path(ECHOBAND_CLIP_DIR) / "marimba.ogg";
-        if (!fs::exists(source_)) GTEST_SKIP() << "clips not built in " << ECHOBAND_CLIP_DIR;
+        source_ = fs::path(platform::buildClipDir()) / "marimba.ogg";
+        if (!fs::exists(source_)) GTEST_SKIP() << "clips not built in " << platform::buildClipDir();
         clips_ = path("clips");
         fs::create_directories(clips_);
         fs::copy_file(source_, clips_ / "here.ogg");

@@ -6,14 +6,15 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/core/build_paths.h"
 #include "recipe.h"
-#include "support/wav_analysis.h"
 #include "support/temp_dir.h"
+#include "support/wav_analysis.h"
 
 namespace {
 
 std::vector<cliprender::ClipRecipe> shippedRecipe() {
-    std::ifstream in(ECHOBAND_CLIP_RECIPE);
+    std::ifstream in(std::string(platform::buildAssetDir()) + "/sounds/clips.recipe");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<cliprender::ClipRecipe> clips;
     std::string error;
@@ -32,7 +33,7 @@ double largestStep(const test_support::Sound& s) {
 // The game plays the encoded clips: each must sound like the WAV it was encoded from, with the
 // same length to the sample, the same note, the same onset, no clicks and little error.
 TEST(EncodedClips, SoundLikeTheWavTheyCameFrom) {
-    const std::filesystem::path dir = ECHOBAND_CLIP_DIR;
+    const std::filesystem::path dir = platform::buildClipDir();
     if (!std::filesystem::exists(dir / "marimba.ogg")) GTEST_SKIP() << "clips not built in " << dir;
     for (const auto& recipe : shippedRecipe()) {
         SCOPED_TRACE(recipe.name);
@@ -83,7 +84,7 @@ class OggFile : public TempDirTest {};
 
 // A damaged clip is refused with the file and the reason, never half decoded.
 TEST_F(OggFile, DamagedFilesAreRefusedWithTheReason) {
-    const std::filesystem::path dir = ECHOBAND_CLIP_DIR;
+    const std::filesystem::path dir = platform::buildClipDir();
     std::string good;
     if (std::ifstream in(dir / "marimba.ogg", std::ios::binary); in)
         good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -6,6 +6,7 @@
 
 #include "engine/core/svg_check.h"
 #include "probe.h"
+#include "support/test_paths.h"
 
 namespace test {
 namespace {
@@ -23,7 +24,7 @@ protected:
     ~BadInput() override { setLogSink(old); }
     static StageOptions options() {
         StageOptions o;
-        o.assetDir = ECHOBAND_TEST_DATA;
+        o.assetDir = testDataDir();
         return o;
     }
     Stage stage{options()};

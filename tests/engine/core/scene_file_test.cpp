@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "probe.h"
+#include "support/test_paths.h"
 
 namespace test {
 namespace {
@@ -12,7 +13,7 @@ class SceneFiles : public StageTest, public ::testing::Test {
 protected:
     static StageOptions options() {
         StageOptions o;
-        o.assetDir = ECHOBAND_TEST_DATA;
+        o.assetDir = testDataDir();
         return o;
     }
     Stage stage{options()};

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "probe.h"
+#include "support/test_paths.h"
 
 namespace test {
 namespace {
@@ -195,7 +196,7 @@ protected:
     Scenes() { registerComponent<Keeper>("Keeper"); }
     static StageOptions options() {
         StageOptions o;
-        o.assetDir = ECHOBAND_TEST_DATA;
+        o.assetDir = testDataDir();
         o.scenes = {{"First", "scenes/first.json"},
                     {"Second", "scenes/second.json"},
                     {"Laid", "scenes/laid.json"}};

@@ -8,18 +8,19 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/build_paths.h"
 #include "platform/openal/openal_audio.h"
 #include "recipe.h"
 #include "support/bs1770_reference.h"
-#include "support/wav_analysis.h"
 #include "support/temp_dir.h"
+#include "support/wav_analysis.h"
 
 namespace {
 
 using cliprender::ClipRecipe;
 
 std::vector<ClipRecipe> shippedRecipe() {
-    std::ifstream in(ECHOBAND_CLIP_RECIPE);
+    std::ifstream in(std::string(platform::buildAssetDir()) + "/sounds/clips.recipe");
     std::stringstream text;
     text << in.rdbuf();
     std::vector<ClipRecipe> clips;
@@ -88,7 +89,8 @@ TEST(ClipRecipe, FaultsNameTheLine) {
 std::set<std::string> playedClips() {
     std::set<std::string> names;
     const std::regex field(R"re("Clip"\s*:\s*"([A-Za-z0-9_-]+)")re");
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(ECHOBAND_ASSET_DIR)) {
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(platform::buildAssetDir())) {
         if (entry.path().extension() != ".json") continue;
         std::ifstream in(entry.path());
         std::stringstream text;
@@ -106,7 +108,7 @@ std::set<std::string> playedClips() {
 class RenderedClips : public TempDirTest {};
 
 TEST_F(RenderedClips, SoundWhatTheRecipeAsks) {
-    const std::filesystem::path dir = ECHOBAND_CLIP_DIR;
+    const std::filesystem::path dir = platform::buildClipDir();
     if (!std::filesystem::exists(dir / "marimba.wav")) GTEST_SKIP() << "clips not built in " << dir;
     const std::set<std::string> played = playedClips();
     for (const ClipRecipe& recipe : shippedRecipe()) {
@@ -160,7 +162,7 @@ TEST_F(RenderedClips, SoundWhatTheRecipeAsks) {
 // loudness its recipe asks for (the instruments at one level, the verdicts and the win at another),
 // clips of one level lie within 1 LU of each other, and no true peak passes -1 dBTP.
 TEST_F(RenderedClips, AreEquallyLoudBelowTheTruePeakCeiling) {
-    const std::filesystem::path dir = ECHOBAND_CLIP_DIR;
+    const std::filesystem::path dir = platform::buildClipDir();
     if (!std::filesystem::exists(dir / "marimba.wav")) GTEST_SKIP() << "clips not built in " << dir;
     std::map<double, std::pair<double, double>> range;  // target -> lowest and highest measured
     for (const ClipRecipe& recipe : shippedRecipe()) {
@@ -193,7 +195,7 @@ TEST_F(RenderedClips, StayEvenlyLoudFromTwoOctavesDownToAnOctaveUp) {
 #ifdef ECHOBAND_NO_LOOPBACK
     GTEST_SKIP() << ECHOBAND_NO_LOOPBACK;
 #endif
-    const std::filesystem::path dir = ECHOBAND_CLIP_DIR;
+    const std::filesystem::path dir = platform::buildClipDir();
     if (!std::filesystem::exists(dir / "marimba.wav")) GTEST_SKIP() << "clips not built in " << dir;
     const std::set<std::string> played = playedClips();
     EXPECT_GE(played.size(), 8u);
