@@ -64,6 +64,7 @@ Options:
   --print-save FILE         print the progress record in FILE as JSON and exit
   --dump-ui FILE.json       after the last frame, write every active object with a button
                             or a text (path, rectangle in canvas units, text, click calls)
+                            and each instrument's case (its rectangle and scale)
   --ads none|stand-in       the ad network: none (the default: no ads are shown) or a stand-in
                             that draws test ads, for tests and demonstrations
   --ad-load SECONDS|fail    with --ads stand-in: its loads complete after SECONDS (0 to 3600,

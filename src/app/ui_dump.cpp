@@ -7,6 +7,8 @@
 
 #include "engine/core/stage.h"
 #include "engine/ui/ui.h"
+#include "freeplay/play_note_non_game.h"
+#include "level/play_note.h"
 
 namespace echoband {
 
@@ -40,6 +42,20 @@ void visit(Runtime& rt, const SceneObject& obj, Json& out) {
     if (!obj.activeSelf()) return;
     const Button* button = obj.tryComponent<Button>();
     const Text* text = obj.tryComponent<Text>();
+    // An instrument's case, so that a walk can tell what lies on its frame or off it.
+    if (obj.tryComponent<Assets::Scripts::InGameMechanics::PlayNote>() ||
+        obj.tryComponent<Assets::Scripts::InGameMechanics::PlayNoteNonGame>()) {
+        Json e;
+        e["path"] = pathOf(obj);
+        e["rect"] = canvasRect(rt, obj);
+        e["interactable"] = false;
+        e["case"] = true;
+        // Canvas units per unit of the case's own size: the row's scale on the canvas.
+        const float own = obj.localRect().w;
+        const float drawn = e["rect"][2].get<float>();
+        e["scale"] = own > 0 ? std::round(drawn / own * 1000) / 1000 : 0.f;
+        out.push_back(std::move(e));
+    }
     if (button || text) {
         Json e;
         e["path"] = pathOf(obj);

@@ -1,6 +1,7 @@
 #pragma once
-// What is on screen, for scripts and tests: every active object with a button or a text, in
-// scene order, with its rectangle in the canvas units that input scripts use.
+// What is on screen, for scripts and tests: every active object with a button or a text, and
+// each instrument's case, in scene order, with its rectangle in the canvas units that input
+// scripts use.
 #include <string>
 
 namespace platform {

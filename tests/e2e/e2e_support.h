@@ -66,6 +66,8 @@ struct Control {
     float fontSize = 0;           // a text's drawn letter size in canvas units
     bool interactable = false;
     std::vector<std::string> calls;
+    bool isCase = false;  // an instrument's case, not a control
+    float scale = 0;      // a case's canvas units per unit of its own size
     // The middle of the rectangle, as a script's "tap X Y" wants it.
     std::string centre() const {
         return std::to_string(rect[0] + rect[2] / 2) + " " + std::to_string(rect[1] + rect[3] / 2);
@@ -83,6 +85,8 @@ inline std::vector<Control> readUiDump(const std::string& file) {
         c.text = e.value("text", "");
         c.interactable = e.value("interactable", false);
         c.fontSize = e.value("fontSize", 0.f);
+        c.isCase = e.value("case", false);
+        c.scale = e.value("scale", 0.f);
         for (int i = 0; i < 4; ++i) c.rect[i] = e["rect"][i].get<float>();
         if (e.contains("calls"))
             for (const auto& k : e["calls"]) c.calls.push_back(k.get<std::string>());

@@ -123,11 +123,55 @@ bool instrumentPart(const std::string& path) {
     return std::regex_search(path, part);
 }
 
+// Two rectangles share some area (touching edges do not count).
+bool overlap(const std::array<float, 4>& a, const std::array<float, 4>& b) {
+    return a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
+}
+
+// A case's frame (its border and stitching, or its rim of lights) lies within this many units
+// of its edge, at the case's own scale.
+constexpr float kFrameBand = 28;
+
+// Each gadget of a screen (a radial pad or its lamp switch) lies inside its case's frame and on
+// none of its notes; at rest it is also at least 44 px both ways. Returns how many it measured.
+int checkGadgets(const std::vector<e2e::Control>& ui, float pxPerUnit, bool atRest) {
+    static const std::regex note("/Note[0-9]+$");
+    int gadgets = 0;
+    for (const e2e::Control& g : ui) {
+        if (g.path.find("/Gadgets/") == std::string::npos || g.isCase || g.calls.empty()) continue;
+        ++gadgets;
+        const e2e::Control* box = nullptr;
+        for (const e2e::Control& c : ui)
+            if (c.isCase && g.path.starts_with(c.path + "/")) box = &c;
+        if (!box) {
+            ADD_FAILURE() << g.path << " has no case";
+            continue;
+        }
+        if (atRest) {
+            EXPECT_GE(g.rect[2] * pxPerUnit, 44) << g.path;
+            EXPECT_GE(g.rect[3] * pxPerUnit, 44) << g.path;
+            const float band = kFrameBand * box->scale;
+            EXPECT_GE(g.rect[0], box->rect[0] + band) << g.path << " on the frame's left";
+            EXPECT_GE(g.rect[1], box->rect[1] + band) << g.path << " on the frame's bottom";
+            EXPECT_LE(g.rect[0] + g.rect[2], box->rect[0] + box->rect[2] - band)
+                << g.path << " on the frame's right";
+            EXPECT_LE(g.rect[1] + g.rect[3], box->rect[1] + box->rect[3] - band)
+                << g.path << " on the frame's top";
+        }
+        for (const e2e::Control& n : ui)
+            if (std::regex_search(n.path, note) && n.path.starts_with(box->path + "/")) {
+                EXPECT_FALSE(overlap(g.rect, n.rect)) << g.path << " covers " << n.path;
+            }
+    }
+    return gadgets;
+}
+
 // Every control a finger must hit is at least 44 CSS px both ways and every text at least 12 px
 // tall, in the menu, the picker, a level, its pause and end panels and free play, upright and
 // turned; every note of a level's row (fixed, stacked or scrolling) and of free play (one
 // instrument, a band that stacks or fits, a band that scrolls) is at least 32 px wide, and every
-// instrument's lamp switch 44 px.
+// instrument's lamp switch 44 px; every gadget too, clear of its case's notes and frame, and still
+// off the notes once tapped to its large size.
 TEST(TouchEndToEnd, ControlsAndTextsAreSizedForFingersOnAPhoneUprightAndTurned) {
     TempDir dir;
     for (const PhoneScreen phone : {PhoneScreen{390, 844}, PhoneScreen{844, 390}}) {
@@ -167,8 +211,12 @@ TEST(TouchEndToEnd, ControlsAndTextsAreSizedForFingersOnAPhoneUprightAndTurned) 
             {"free play of two", dump("--scene NoGame --instruments 0,1 --frames 30")},
             {"free play of four", dump("--scene NoGame --instruments 0,5,2,7 --frames 30")},
             {"free play of eight",
-             dump("--scene NoGame --instruments 0,1,2,3,4,5,6,7 --frames 30")}};
+             dump("--scene NoGame --instruments 0,1,2,3,4,5,6,7 --frames 30")},
+            {"level 5", dump("--scene 1 --level 5 --frames 30")},
+            {"level 6", dump("--scene 1 --level 6 --frames 30")},
+            {"free play of flute and celesta", dump("--scene NoGame --instruments 6,7 --frames 30")}};
         static const std::regex note("/Note[0-9]+$");
+        int gadgets = 0;
         for (const auto& [name, ui] : screens) {
             SCOPED_TRACE(phone.size() + " " + name);
             EXPECT_GT(ui.size(), 2u);
@@ -181,7 +229,7 @@ TEST(TouchEndToEnd, ControlsAndTextsAreSizedForFingersOnAPhoneUprightAndTurned) 
                         ++notes;
                         EXPECT_GE(w, 32) << c.path;
                     }
-                    // An instrument's lamp switch (the gadgets' own are measured apart).
+                    // An instrument's lamp switch (the gadgets' own are measured below).
                     if (c.interactable && c.path.ends_with("/Blib/Switch") &&
                         c.path.find("/Gadgets/") == std::string::npos) {
                         EXPECT_GE(w, 44) << c.path;
@@ -204,6 +252,52 @@ TEST(TouchEndToEnd, ControlsAndTextsAreSizedForFingersOnAPhoneUprightAndTurned) 
             if (played) {
                 EXPECT_GT(notes, 4) << "no notes measured";
             }
+            gadgets += checkGadgets(ui, k, true);
+        }
+        // A pad and its switch for each of the flute's two pads and the celesta's one, in the
+        // picker's preview, in free play of the two and of eight, and in levels 5 and 6 (one each).
+        EXPECT_GE(gadgets, 6 + 6 + 6 + 4 + 2);
+
+        // Each pad tapped (where its switch is not) after the demonstration, then looked at
+        // large: it has grown away from the notes.
+        auto enlarged = [&](const std::string& args, const std::vector<e2e::Control>& small,
+                            double at, int frames) {
+            std::string script;
+            for (const e2e::Control& pad : small) {
+                if (std::find(pad.calls.begin(), pad.calls.end(), "RadialSetter.Enlarge") ==
+                    pad.calls.end())
+                    continue;
+                auto sw = e2e::findControl(small, pad.path + "/Blib/Switch");
+                if (!sw) continue;
+                // The middle of the part of the pad beside its switch.
+                const float left = pad.rect[0], right = pad.rect[0] + pad.rect[2];
+                const float swLeft = sw->rect[0], swRight = sw->rect[0] + sw->rect[2];
+                const float x = swLeft > left + 1 ? (left + swLeft) / 2 : (swRight + right) / 2;
+                script += std::to_string(at) + " tap " + std::to_string(x) + " " +
+                          std::to_string(pad.rect[1] + pad.rect[3] / 2) + "\n";
+            }
+            EXPECT_FALSE(script.empty()) << args;
+            return dump(args + " --frames " + std::to_string(frames), script);
+        };
+        for (const auto& [name, args, at, frames] :
+             {std::tuple{"level 5", "--scene 1 --level 5", 7.0, 660},
+              std::tuple{"level 6", "--scene 1 --level 6", 7.0, 660},
+              std::tuple{"free play of flute and celesta", "--scene NoGame --instruments 6,7", 0.5,
+                         300}}) {
+            SCOPED_TRACE(phone.size() + " " + name + " enlarged");
+            const std::vector<e2e::Control>* small = nullptr;
+            for (const auto& [n, ui] : screens)
+                if (n == name) small = &ui;
+            ASSERT_TRUE(small);
+            const auto large = enlarged(args, *small, at, frames);
+            EXPECT_GT(checkGadgets(large, k, false), 0);
+            // Grown: each pad is larger than it was.
+            for (const e2e::Control& pad : large)
+                if (pad.path.find("/Gadgets/") != std::string::npos && pad.path.ends_with("Pad")) {
+                    auto before = e2e::findControl(*small, pad.path);
+                    ASSERT_TRUE(before) << pad.path;
+                    EXPECT_NEAR(pad.rect[2], before->rect[2] / 0.7f, 1) << pad.path;
+                }
         }
     }
 }
