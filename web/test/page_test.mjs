@@ -131,6 +131,49 @@ async function tapCanvas(page, point) {
   await page.touchscreen.tap(p.x, p.y);
 }
 
+// A case's frame (its border and stitching, or its rim of lights) lies within this many units of
+// its edge, at the case's own scale.
+const FRAME_BAND = 28;
+
+// What is wrong with the gadgets (radial pads and their lamp switches) of a screen: each lies
+// inside its case's frame and on none of its notes, and at rest is 44 CSS px both ways.
+function gadgetFaults(ui, cssPerUnit, atRest) {
+  const overlap = (a, b) =>
+    a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
+  const faults = [];
+  let measured = 0;
+  for (const g of ui) {
+    if (!/\/Gadgets\//.test(g.path) || g.case || !(g.calls || []).length) continue;
+    measured++;
+    const box = ui.filter((c) => c.case && g.path.startsWith(c.path + '/')).pop();
+    if (!box) {
+      faults.push(`${g.path} has no case`);
+      continue;
+    }
+    const [x, y, w, h] = g.rect;
+    if (atRest) {
+      if (w * cssPerUnit < 44 || h * cssPerUnit < 44)
+        faults.push(`${g.path} ${(w * cssPerUnit).toFixed(1)}x${(h * cssPerUnit).toFixed(1)}`);
+      const band = FRAME_BAND * box.scale;
+      const [bx, by, bw, bh] = box.rect;
+      if (x < bx + band || y < by + band || x + w > bx + bw - band || y + h > by + bh - band)
+        faults.push(`${g.path} on the frame of ${box.path}`);
+    }
+    for (const n of ui)
+      if (/\/Note[0-9]+$/.test(n.path) && n.path.startsWith(box.path + '/') && overlap(g.rect, n.rect))
+        faults.push(`${g.path} covers ${n.path}`);
+  }
+  return { faults, measured };
+}
+
+// The middle of the part of a radial pad beside its switch, where a tap enlarges it.
+function besideSwitch(ui, pad) {
+  const sw = ui.find((c) => c.path === pad.path + '/Blib/Switch');
+  const [x, y, w, h] = pad.rect;
+  const [sx, , sw_] = sw.rect;
+  return [sx > x + 1 ? (x + sx) / 2 : (sx + sw_ + x + w) / 2, y + h / 2];
+}
+
 // The menu's play control, found by what it says or calls, not where it is.
 function playControl(ui) {
   const candidates = ui.filter((c) => c.interactable &&
@@ -432,16 +475,23 @@ describe('fingers, pause and back on a 3x phone in portrait', () => {
 
   // Each control at least 44 CSS px both ways, each text 12 px tall, every note of a level's row
   // (fixed, stacked, scrolling) and of free play (one instrument, a band that scrolls) 32 px wide,
-  // each instrument's lamp switch 44 px, upright and turned; and the page lays the canvas out as the desktop program does at that size.
+  // each instrument's lamp switch 44 px, and each gadget 44 px inside its case's frame and off
+  // its notes (still off them once tapped large), upright and turned; and the page lays the
+  // canvas out as the desktop program does at that size.
   test('controls, notes and texts are sized for a finger at 390x844 and 844x390', async () => {
     const part = /\/(Note[0-9]+|Gadgets|Blib)(\/|$)|\/(FixedRow|Row|Row2|ContentOut)\//;
     for (const view of [{ width: 390, height: 844 }, { width: 844, height: 390 }]) {
       await page.setViewportSize(view);
+      let gadgets = 0;
       for (const [name, query] of [['menu', ''], ['level 1', '&--scene=1&--level=1'],
                                    ['level 40', '&--scene=1&--level=40'],
                                    ['level 70', '&--scene=1&--level=70'],
                                    ['free play', '&--scene=NoGame&--instruments=0'],
-                                   ['free play of four', '&--scene=NoGame&--instruments=0,5,2,7']]) {
+                                   ['free play of four', '&--scene=NoGame&--instruments=0,5,2,7'],
+                                   ['level 5', '&--scene=1&--level=5'],
+                                   ['level 6', '&--scene=1&--level=6'],
+                                   ['free play of flute and celesta',
+                                    '&--scene=NoGame&--instruments=6,7']]) {
         await page.goto(server.url + `index.html?--seed=1${query}`);
         await gameFrame(page, name === 'menu' ? 150 : 20);  // past the menu's entrance
         const s = await state(page);
@@ -470,6 +520,24 @@ describe('fingers, pause and back on a 3x phone in portrait', () => {
             small.push(`${c.path} ${w.toFixed(1)}x${h.toFixed(1)}`);
           if (c.text && c.fontSize * cssPerUnit < 12)
             small.push(`${c.path} text ${(c.fontSize * cssPerUnit).toFixed(1)}`);
+        }
+        const found = gadgetFaults(s.ui, cssPerUnit, true);
+        small.push(...found.faults);
+        gadgets += found.measured;
+        if (name === 'free play of flute and celesta') {
+          // Each pad tapped large: it has grown away from the notes.
+          const pads = s.ui.filter((c) => (c.calls || []).includes('RadialSetter.Enlarge'));
+          assert.equal(pads.length, 3, 'the flute has two pads and the celesta one');
+          for (const pad of pads) await tapCanvas(page, besideSwitch(s.ui, pad));
+          const tapped = (await state(page)).frame;
+          await gameFrame(page, tapped + 120);
+          const large = (await state(page)).ui;
+          for (const pad of pads) {
+            const now = large.find((c) => c.path === pad.path);
+            if (Math.abs(now.rect[2] - pad.rect[2] / 0.7) > 1)
+              small.push(`${pad.path} did not grow: ${pad.rect[2]} then ${now.rect[2]} wide`);
+          }
+          small.push(...gadgetFaults(large, cssPerUnit, false).faults);
         }
         const full = await page.evaluate(() => {
           const b = document.getElementById('fullscreen');
@@ -506,6 +574,9 @@ describe('fingers, pause and back on a 3x phone in portrait', () => {
           rmSync(data, { recursive: true, force: true });
         }
       }
+      // A pad and its switch for each of the flute's two pads and the celesta's one: in the
+      // menu's hidden picker, in levels 5 and 6 and in the two free plays that have them.
+      assert.ok(gadgets >= 6 + 4 + 2 + 2 + 6, `${gadgets} gadgets measured`);
     }
     await page.setViewportSize({ width: 390, height: 844 });
   });
