@@ -361,10 +361,10 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
         store.addComponent<Assets::Scripts::Utils::GlobalSaveLoad>();
     }
     if (opt.level) rt.preferences().setInt("LevelNumber", *opt.level);
+    rt.loadBuiltSceneNow(startScene, std::move(startObjects));
+    // Free play's row is built as its scene starts, so the first frame shows the instruments.
     if (!opt.instruments.empty())
-        Assets::Scripts::MainMenu::GetterNonGame::Open(rt, opt.instruments);  // loads free play
-    else
-        rt.loadBuiltSceneNow(startScene, std::move(startObjects));
+        Assets::Scripts::MainMenu::GetterNonGame::OpenLoaded(rt, opt.instruments);
     rt.layout();
     stats.startStep("first scene made", stats.lap());
 

@@ -20,6 +20,18 @@ GetterNonGame& GetterNonGame::Open(Runtime& rt, const std::vector<int>& ids) {
     return loader;
 }
 
+GetterNonGame& GetterNonGame::OpenLoaded(Runtime& rt, const std::vector<int>& ids) {
+    SceneObject& holder = rt.createObject("Non Game");
+    GetterNonGame& loader = holder.addComponent<GetterNonGame>();
+    loader.Instruments = ids;
+    loader._sceneLoaded = true;
+    return loader;
+}
+
+void GetterNonGame::onStart() {
+    if (_sceneLoaded) Build();
+}
+
 Sequence GetterNonGame::BuildNonGame() {
     std::shared_ptr<AsyncLoad> load = runtime().loadSceneAsync("NoGame");
     // Checked before each wait, so the build runs in the frame after the check that saw it done.
@@ -29,6 +41,10 @@ Sequence GetterNonGame::BuildNonGame() {
         co_await nextFrame();
         if (done) break;
     }
+    Build();
+}
+
+void GetterNonGame::Build() {
     // Gone at the end of this frame whatever the build finds, so a failed build leaves no loader
     // behind to block the next one.
     runtime().destroy(object());

@@ -98,6 +98,9 @@ void NonGameLevelBuilder::Initialize() {
         play.Id = j - n / 2;
         play.Initialize();
     }
+    // Laid out at once, so that what places the row after this frame (its scroll limits) sees
+    // the row's real width, and the row's first frame shows it in place rather than a frame late.
+    runtime().layout();
 }
 
 void NonGameLevelBuilder::afterFrame() {

@@ -315,8 +315,6 @@ TEST(EndToEnd, NoDrawRunsTheGameLogicWithoutAWindowAndStatsTimeEachPressToItsSou
     EXPECT_THAT(bad.output, ::testing::HasSubstr("--no-draw draws nothing"));
 }
 
-// Sound and image libraries are loaded when first needed: a headless start whose art is in the
-// raster cache maps neither, and a run that records and takes a screenshot loads both.
 // How many colours a PNG shows, sampling every fourth pixel of every fourth row; -1 when it cannot
 // be read. A frame drawn empty is one colour, the clear colour.
 int colourCount(const std::string& png) {
@@ -342,14 +340,19 @@ std::string fileBytes(const std::string& path) {
 }
 
 // The first frame of each start scene is its picture, and --stats times a real drawing of it.
-// Free play without instruments stands still, so its first frame is the picture of every later
-// one.
+// Free play without instruments, or with a row that has no running lights (xylophone, marimba
+// and vibes), stands still, so its first frame is the picture of every later one: a row built a
+// few frames late, or placed a frame late, shows as a difference. A row of instruments is in the
+// first frame: it differs from free play without one.
 TEST(EndToEnd, TheFirstFrameOfEveryStartSceneIsDrawn) {
     struct Case {
         std::string scene;
         bool stillFromTheStart;
     };
-    for (const Case& c : {Case{"0", false}, Case{"1", false}, Case{"NoGame", true}}) {
+    std::string emptyFreePlay;  // the first frame of free play without instruments
+    for (const Case& c : {Case{"0", false}, Case{"1", false}, Case{"NoGame", true},
+                          Case{"NoGame --instruments 2,1,3", true},
+                          Case{"NoGame --instruments 0,1,2,3,4,5,6,7", false}}) {
         SCOPED_TRACE("--scene " + c.scene);
         TempDir dir;
         const std::string args = "--headless --seed 1 --stats --scene " + c.scene +
@@ -362,6 +365,11 @@ TEST(EndToEnd, TheFirstFrameOfEveryStartSceneIsDrawn) {
                                       std::regex("first frame drawn in ([0-9.]+) ms")))
             << first.output;
         EXPECT_GT(std::stod(m[1]), 0.0);
+        if (c.scene == "NoGame") emptyFreePlay = fileBytes(dir.path + "/first.png");
+        if (c.scene.find("--instruments") != std::string::npos) {
+            ASSERT_FALSE(emptyFreePlay.empty());
+            EXPECT_FALSE(fileBytes(dir.path + "/first.png") == emptyFreePlay);
+        }
         if (c.stillFromTheStart) {
             ASSERT_EQ(run(args + "/later.png --frames 30").status, 0);
             EXPECT_TRUE(fileBytes(dir.path + "/first.png") == fileBytes(dir.path + "/later.png"));
@@ -369,6 +377,8 @@ TEST(EndToEnd, TheFirstFrameOfEveryStartSceneIsDrawn) {
     }
 }
 
+// Sound and image libraries are loaded when first needed: a headless start whose art is in the
+// raster cache maps neither, and a run that records and takes a screenshot loads both.
 TEST(EndToEnd, AWarmHeadlessStartLoadsNeitherTheSoundNorTheImageLibrary) {
     TempDir dir;
     const std::string cache = "ECHOBAND_CACHE_DIR=" + dir.path + "/cache";
