@@ -17,6 +17,7 @@ GameFiles findGameFiles(const fs::path& programDir, GameFiles buildTree) {
     f.assetDir = (share / "assets").lexically_normal().string();
     f.clipDir = (share / "clips").lexically_normal().string();
     f.localeDir = (share / "locale").lexically_normal().string();
+    f.rasterDir = (share / "rasters").lexically_normal().string();
     // A package that depends on the system's fonts installs no copies; the configured paths
     // are the system's then.
     const fs::path fonts = share / "fonts";

@@ -12,6 +12,7 @@ struct GameFiles {
     std::string regularFont;
     std::string boldFont;
     std::string localeDir;  // the compiled message catalogs, <language>.mo
+    std::string rasterDir;  // the first screen's rasters, made by the build (RasterCache::shipped)
     bool installed = false;  // found under share/echoband beside the program
 };
 

@@ -17,6 +17,7 @@
 #include "app/back_key.h"
 #include "app/command_line.h"
 #include "app/game.h"
+#include "app/first_frame_art.h"
 #include "app/game_files.h"
 #include "app/game_state.h"
 #include "app/input_script.h"
@@ -223,9 +224,10 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     ro.scenes = echoband::gameScenes();
     ro.dataDir = opt.dataDir;
     const echoband::GameFiles files = echoband::findGameFiles(
-        echoband::programDir(),
-        {buildAssetDir(), buildClipDir(), buildFont(), buildFontBold(), buildLocaleDir()});
-    ro.assetDir = opt.assetDir.empty() ? files.assetDir : opt.assetDir;
+        echoband::programDir(), {buildAssetDir(), buildClipDir(), buildFont(), buildFontBold(),
+                                 buildLocaleDir(), buildFirstRasterDir()});
+    const std::string assetDir = opt.assetDir.empty() ? files.assetDir : opt.assetDir;
+    ro.assetDir = assetDir;
     ro.clipDir = files.clipDir;
     ro.seed = opt.seed.value_or(0);
     // The first frame needs no clip: they are read after it (a sound asked for sooner waits for
@@ -246,6 +248,8 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
     wo.height = opt.height;
     wo.headless = opt.headless;
     wo.rasterCacheDir = RasterCache::defaultDir();
+    wo.shippedRasterDir = files.rasterDir;
+    wo.artDir = assetDir;
     wo.regularFont = files.regularFont;
     wo.boldFont = files.boldFont;
     // A desktop frame waiting for the display cannot hear a touch; its frame loop waits for
@@ -286,20 +290,19 @@ std::unique_ptr<RunningGame> RunningGame::start(const echoband::Options& opt, in
         const auto checked = echoband::RunStats::Clock::now();
         checkMs = std::chrono::duration<double, std::milli>(checked - began).count();
         if (!rasteriseAhead || !brokenData.empty()) return;
-        // A first start finds no rasters on disk: the art its first frame is expected to show is
-        // made now, beside the window opening, from a second copy of the first scene laid out at
-        // the asked size. What the guess misses is made when drawn, as before.
+        // A first start finds no rasters on disk: the art its first frame is expected to show,
+        // unless the game shipped it, is made now, beside the window opening, from a second copy
+        // of the first scene laid out at the asked size. What the guess misses is made when
+        // drawn, as before.
         try {
-            SceneBuilder guess(rt.assets());
-            auto objects = guess.buildScene(rt.sceneList()[static_cast<size_t>(startScene)].file);
             const Vec2 px{static_cast<float>(opt.width), static_cast<float>(opt.height)};
-            layoutAll(objects, px);
-            auto nothing = makeNullRenderBackend(px);
-            DrawList list(*nothing);
-            drawObjects(objects, px, list);
-            std::vector<SpriteDraw> sprites;
-            list.recordedSprites(sprites);
-            SdlRenderBackend::rasteriseAhead(sprites, wo.rasterCacheDir);
+            const RasterCache shipped = RasterCache::shipped(wo.shippedRasterDir, wo.artDir);
+            echoband::withFirstFrameSprites(
+                rt.assets(), rt.sceneList()[static_cast<size_t>(startScene)].file, px,
+                [&](const std::vector<SpriteDraw>& sprites) {
+                    SdlRenderBackend::rasteriseAhead(sprites, RasterCache(wo.rasterCacheDir),
+                                                     &shipped);
+                });
         } catch (const std::exception& e) {
             log(std::string("the first frame's art is made as it is drawn: ") + e.what());
         }

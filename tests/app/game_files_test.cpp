@@ -57,17 +57,20 @@ TEST(GameFiles, FoundBesideTheProgramOrInTheBuildTree) {
         const echoband::GameFiles found = echoband::findGameFiles(
             prefix / "games",
             {platform::buildAssetDir(), platform::buildClipDir(), platform::buildFont(),
-             platform::buildFontBold(), platform::buildLocaleDir()});
+             platform::buildFontBold(), platform::buildLocaleDir(),
+             platform::buildFirstRasterDir()});
         EXPECT_EQ(found.installed, c.installed);
         const fs::path share = (prefix / "share" / "echoband").lexically_normal();
         if (c.installed) {
             EXPECT_EQ(found.assetDir, (share / "assets").string());
             EXPECT_EQ(found.clipDir, (share / "clips").string());
             EXPECT_EQ(found.localeDir, (share / "locale").string());
+            EXPECT_EQ(found.rasterDir, (share / "rasters").string());
         } else {
             EXPECT_EQ(found.assetDir, platform::buildAssetDir());
             EXPECT_EQ(found.clipDir, platform::buildClipDir());
             EXPECT_EQ(found.localeDir, platform::buildLocaleDir());
+            EXPECT_EQ(found.rasterDir, platform::buildFirstRasterDir());
         }
         EXPECT_EQ(found.regularFont, c.ownFonts ? (share / "fonts" / "DejaVuSans.ttf").string()
                                                 : platform::buildFont());

@@ -400,6 +400,44 @@ TEST(EndToEnd, AWarmHeadlessStartLoadsNeitherTheSoundNorTheImageLibrary) {
     EXPECT_GT(std::filesystem::file_size(dir.path + "/a.png"), 1000u);
 }
 
+// A first start at the size the build rasterised the menu for reads its backdrop from the rasters
+// shipped with the game, as from a copy of the same art; at another size, or with the backdrop
+// edited, it rasterises it into the cache as before. The cache's entries name their art file.
+TEST(EndToEnd, AFirstStartReadsTheShippedRastersOfItsSize) {
+    TempDir dir;
+    namespace fs = std::filesystem;
+    const fs::path copy = fs::path(dir.path) / "assets", edited = fs::path(dir.path) / "edited";
+    fs::copy(platform::buildAssetDir(), copy, fs::copy_options::recursive);
+    fs::copy(platform::buildAssetDir(), edited, fs::copy_options::recursive);
+    std::ofstream(edited / "art" / "bg_menu.svg", std::ios::app) << "<!-- edited -->\n";
+    struct Case {
+        const char* what;
+        std::string args;
+        bool rasterised;
+    };
+    const Case cases[] = {
+        {"the shipped size", "", false},
+        {"a copy of the same art", "--assets " + copy.string(), false},
+        {"another size", "--size 1000x600", true},
+        {"the backdrop edited", "--assets " + edited.string(), true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string cache = dir.path + "/cache" + std::to_string(++n);
+        Outcome r = run("--headless --frames 1 --data-dir " + dir.path + "/data " + c.args,
+                        "ECHOBAND_CACHE_DIR=" + cache);
+        ASSERT_EQ(r.status, 0) << r.output;
+        bool backdrop = false;
+        std::error_code ec;
+        for (fs::directory_iterator it(cache + "/rasters", ec), end; !ec && it != end;
+             it.increment(ec))
+            backdrop = backdrop || fileBytes(it->path().string()).find("/bg_menu.svg|") !=
+                                       std::string::npos;
+        EXPECT_EQ(backdrop, c.rasterised);
+    }
+}
+
 namespace {
 
 // The reset control of the menu works on every visit, not only the first.

@@ -40,6 +40,12 @@ grep -q "won level 1 rank [1-3]" "$tmp/win.log" || { cat "$tmp/win.log"; fail "l
   fail "screenshot run"
 [ "$(head -c 4 "$tmp/menu.png" | od -An -c | tr -d ' ')" = "211PNG" ] || fail "no PNG screenshot"
 [ "$(wc -c <"$tmp/menu.png")" -gt 50000 ] || fail "the screenshot is nearly blank"
+# That first drawn start read the menu's backdrop from the rasters the package ships (the
+# installer's file times and the moved prefix notwithstanding), so its cache holds none of it.
+[ -n "$(ls "$p"/share/echoband/rasters/*.raster 2>/dev/null)" ] || fail "no rasters installed"
+if grep -l -F "bg_menu.svg" "$tmp/cache/rasters/"*.raster >/dev/null 2>&1; then
+  fail "the first start rasterised the backdrop the package ships"
+fi
 
 # The installed files are the ones read, and --assets still overrides them.
 echo '{' >"$p/share/echoband/assets/scenes/menu.json"

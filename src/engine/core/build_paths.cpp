@@ -18,5 +18,8 @@ const char* buildFont() {
 const char* buildFontBold() {
     return ECHOBAND_FONT_BOLD;
 }
+const char* buildFirstRasterDir() {
+    return ECHOBAND_FIRST_RASTER_DIR;
+}
 
 }  // namespace platform

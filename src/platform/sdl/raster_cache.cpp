@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 namespace platform {
 
@@ -73,8 +74,39 @@ std::string RasterCache::defaultDir() {
     return {};
 }
 
+RasterCache RasterCache::shipped(std::string dir, std::string artRoot) {
+    RasterCache c(artRoot.empty() ? std::string() : std::move(dir),
+                  std::numeric_limits<std::uintmax_t>::max());
+    c.artRoot_ = fs::path(artRoot).lexically_normal().string();
+    return c;
+}
+
 std::string RasterCache::key(const std::string& path, int width, int height, int variant) const {
     std::error_code ec;
+    if (!artRoot_.empty()) {
+        const fs::path rel = fs::path(path).lexically_normal().lexically_relative(artRoot_);
+        if (rel.empty() || *rel.begin() == "..") return {};
+        // Art is a few kilobytes of text; hashing it costs less than the stat of a cache miss.
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) return {};
+        std::uint64_t h = 1469598103934665603ull, bytes = 0;
+        unsigned char buf[16384];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) {
+            for (size_t i = 0; i < n; ++i) {
+                h ^= buf[i];
+                h *= 1099511628211ull;
+            }
+            bytes += n;
+        }
+        const bool read = !std::ferror(f);
+        std::fclose(f);
+        if (!read) return {};
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+        return "shipped|" + rel.generic_string() + "|" + std::to_string(bytes) + "|" + hex + "|" +
+               std::to_string(width) + "x" + std::to_string(height) + "|" +
+               std::to_string(variant);
+    }
     auto size = fs::file_size(path, ec);
     if (ec) return {};
     auto time = fs::last_write_time(path, ec);
@@ -160,6 +192,8 @@ bool RasterCache::load(const std::string& path, int width, int height, int varia
         }
     }
     std::fclose(f);
+    // Shipped rasters belong to the installed game, which the game does not change.
+    if (!artRoot_.empty()) return ok;
     // A damaged entry goes, so the raster made in its place is stored afresh.
     if (damaged) {
         std::error_code removed;

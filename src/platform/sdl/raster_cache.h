@@ -21,6 +21,13 @@ public:
     explicit RasterCache(std::string dir, std::uintmax_t budgetBytes = kDefaultBudget)
         : dir_(std::move(dir)), budget_(budgetBytes) {}
 
+    // Rasters made when the game was built and shipped beside its art, so that a first start
+    // reads them as a later one reads its cache. Entries are keyed by the art file's path under
+    // artRoot and a hash of its contents (an installed file's time is the installer's), and are
+    // checked as the cache's are; at run time the folder is only read. Art outside artRoot is
+    // never found here.
+    static RasterCache shipped(std::string dir, std::string artRoot);
+
     bool enabled() const { return !dir_.empty(); }
 
     // Reads the raster of `path` at width x height, if one is stored: `begin` gets its size
@@ -54,6 +61,7 @@ private:
     mutable size_t bandBufferTexels_ = 0;
     std::string dir_;
     std::uintmax_t budget_;
+    std::string artRoot_;  // set for shipped rasters: keys by contents, never writes on a load
     mutable bool pruned_ = false;
 };
 

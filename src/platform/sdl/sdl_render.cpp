@@ -134,7 +134,8 @@ SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer, SdlRenderOptions opti
       options_(std::move(options)),
       sprites_(std::make_unique<TextureCache>(options_.spriteCacheBytes)),
       texts_(std::make_unique<TextureCache>(options_.textCacheBytes)),
-      disk_(options_.rasterCacheDir) {
+      disk_(options_.rasterCacheDir),
+      shipped_(RasterCache::shipped(options_.shippedRasterDir, options_.artDir)) {
     if (options_.regularFont.empty()) options_.regularFont = buildFont();
     if (options_.boldFont.empty()) options_.boldFont = buildFontBold();
     ttfStarted_ = TTF_Init() == 0;
@@ -453,7 +454,8 @@ const SdlRenderBackend::CachedTexture* SdlRenderBackend::spriteTexture(const std
     if (const CachedTexture* hit = sprites_->find(key_)) return hit;
     if (logged_.count(path)) return nullptr;
 
-    if (width > 0 && disk_.enabled()) {
+    for (const RasterCache* store : {&disk_, &shipped_}) {
+        if (!(width > 0 && store->enabled())) continue;
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
         auto begin = [&](int tw, int th) {
@@ -466,10 +468,11 @@ const SdlRenderBackend::CachedTexture* SdlRenderBackend::spriteTexture(const std
             SDL_Rect band{0, y, w, n};
             return SDL_UpdateTexture(texture, &band, texels, w * 4) == 0;
         };
-        if (disk_.load(path, width, height, premultiplied_ ? 1 : 0, begin, rows)) {
+        if (store->load(path, width, height, premultiplied_ ? 1 : 0, begin, rows)) {
             SDL_SetTextureBlendMode(texture, static_cast<SDL_BlendMode>(blendMode_));
             SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
             ++stats_.spriteRasters;
+            if (store == &shipped_) ++stats_.shippedRead;
             const CachedTexture* added =
                 sprites_->insert(key_, CachedTexture{texture, w - 2 * kPad, h - 2 * kPad});
             stats_.spriteBytes = sprites_->bytes();
@@ -564,13 +567,13 @@ void SdlRenderBackend::drawSprite(const std::string& sprite, const Quad& quad, C
 }
 
 int SdlRenderBackend::rasteriseAhead(const std::vector<SpriteDraw>& sprites,
-                                    const std::string& rasterCacheDir) {
+                                    const RasterCache& disk, const RasterCache* shipped) {
 #ifdef __EMSCRIPTEN__
     (void)sprites;
-    (void)rasterCacheDir;
+    (void)disk;
+    (void)shipped;
     return 0;  // the page's build has no threads, and keeps no rasters
 #else
-    const RasterCache disk(rasterCacheDir);
     if (!disk.enabled()) return 0;
     struct Job {
         std::string path;
@@ -596,7 +599,8 @@ int SdlRenderBackend::rasteriseAhead(const std::vector<SpriteDraw>& sprites,
         bool queued = false;
         for (const Job& j : jobs) queued = queued || (j.path == path && j.w == bw && j.h == bh);
         // Premultiplied: what a GL renderer takes; another renderer rasterises its own.
-        if (!queued && !disk.holds(path, bw, bh, 1)) jobs.push_back({path, bw, bh});
+        if (!queued && !disk.holds(path, bw, bh, 1) && !(shipped && shipped->holds(path, bw, bh, 1)))
+            jobs.push_back({path, bw, bh});
     }
     if (jobs.empty() || !loadImageLibrary(nullptr)) return 0;
     std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
@@ -662,7 +666,9 @@ void SdlRenderBackend::prepareSprites(const std::vector<SpriteDraw>& sprites) {
         if (sprites_->find(prepareKey_)) continue;
         bool queued = false;
         for (const Job& j : jobs) queued = queued || (*j.path == path && j.w == bw && j.h == bh);
-        if (queued || disk_.holds(path, bw, bh, premultiplied_ ? 1 : 0)) continue;
+        if (queued || disk_.holds(path, bw, bh, premultiplied_ ? 1 : 0) ||
+            shipped_.holds(path, bw, bh, premultiplied_ ? 1 : 0))
+            continue;
         jobs.push_back({&path, bw, bh});
     }
     // One raster is made where it is drawn, as before; threads pay off from two.

@@ -28,6 +28,10 @@ struct SdlRenderOptions {
     std::string boldFont;     // empty: the DejaVu Sans Bold found at configure time
     std::size_t spriteCacheBytes = std::size_t{64} << 20;
     std::string rasterCacheDir;  // empty: SVG rasters are not kept between runs
+    // Rasters shipped with the game (RasterCache::shipped), read when the cache lacks one, for
+    // art under artDir; either empty: none.
+    std::string shippedRasterDir;
+    std::string artDir;
     std::size_t textCacheBytes = std::size_t{32} << 20;
 };
 
@@ -37,6 +41,7 @@ public:
     struct Stats {
         int spriteRasters = 0;  // sprite textures made (one per file and size bucket)
         int svgRasterised = 0;  // of those, rasterised from SVG here rather than read from disk
+        int shippedRead = 0;    // of those, read from the rasters shipped with the game
         int textRenders = 0;    // text-line textures made
         int fontsOpened = 0;    // once per weight
         std::size_t spriteBytes = 0;  // texture memory held by the sprite cache
@@ -68,11 +73,12 @@ public:
     const Stats& stats() const { return stats_; }
 
     // Before any window is open: rasterises the SVG sprites a first frame is expected to draw
-    // into the disk cache at rasterCacheDir, on several threads, so that the window's first frame
-    // reads them instead of making them one by one. Returns how many were made. Safe on any
-    // thread; a guess that misses costs only the work.
-    static int rasteriseAhead(const std::vector<SpriteDraw>& sprites,
-                              const std::string& rasterCacheDir);
+    // into the disk cache `into`, on several threads, so that the window's first frame reads
+    // them instead of making them one by one; what `into` or `shipped` holds already is skipped.
+    // Returns how many were made. Safe on any thread; a guess that misses costs only the work.
+    // The build makes the shipped rasters with it too.
+    static int rasteriseAhead(const std::vector<SpriteDraw>& sprites, const RasterCache& into,
+                              const RasterCache* shipped = nullptr);
 
     // The pixel length a sprite drawn `length` pixels long is rasterised at: exact up to 32, then
     // rounded up to steps of 1/32 of the next power of two, so a scale animation re-rasterises
@@ -127,6 +133,7 @@ private:
     bool premultiplied_ = false;       // textures hold premultiplied alpha
     bool ttfStarted_ = false;
     RasterCache disk_;
+    RasterCache shipped_;
     SDL_Texture* white_ = nullptr;  // fills sample its middle
     void (*glFlush_)() = nullptr;   // the GL driver's flush, where the renderer draws with GL
     // Raster sizes an SVG was first asked at; one asked at another size draws in coarser steps.

@@ -106,6 +106,8 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
 
     SdlRenderOptions ro;
     ro.rasterCacheDir = options.rasterCacheDir;
+    ro.shippedRasterDir = options.shippedRasterDir;
+    ro.artDir = options.artDir;
     ro.regularFont = options.regularFont;
     ro.boldFont = options.boldFont;
     self->backend_ = std::make_unique<SdlRenderBackend>(self->sdlRenderer_, ro);

@@ -25,6 +25,8 @@ struct WindowOptions {
     bool headless = false;  // the offscreen video driver: no window on screen, no display needed
     bool vsync = true;      // not used headless, where there is no display to wait for
     std::string rasterCacheDir;  // where SVG rasters are kept between runs; empty: nowhere
+    std::string shippedRasterDir;  // rasters shipped with the game, for the art under artDir
+    std::string artDir;
     std::string regularFont;     // empty: the DejaVu Sans found at configure time
     std::string boldFont;
 };

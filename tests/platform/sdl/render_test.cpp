@@ -342,14 +342,89 @@ TEST_F(RenderTest, RastersMadeTogetherOrAheadDrawAsThoseMadeOneByOne) {
     cached.rasterCacheDir = (dir_ / "ahead").string();
     std::vector<SpriteDraw> sprites;
     for (auto& [path, quad] : frame) sprites.push_back({&path, quad});
-    EXPECT_EQ(SdlRenderBackend::rasteriseAhead(sprites, cached.rasterCacheDir), 3);
-    EXPECT_EQ(SdlRenderBackend::rasteriseAhead(sprites, cached.rasterCacheDir), 0)
+    EXPECT_EQ(SdlRenderBackend::rasteriseAhead(sprites, RasterCache(cached.rasterCacheDir)), 3);
+    EXPECT_EQ(SdlRenderBackend::rasteriseAhead(sprites, RasterCache(cached.rasterCacheDir)), 0)
         << "what the cache holds is not made again";
     SdlRenderBackend warm(window_->sdlRendererHandle(), cached);
     auto [fromDisk, madeAtStart] = draw(warm, true);
     EXPECT_EQ(madeAtStart, 0);
     EXPECT_EQ(warm.stats().svgRasterised, 0);
     EXPECT_TRUE(same(plain, fromDisk));
+}
+
+// Shipped rasters are found by the art's path under its root and its contents, not its file time:
+// an installed copy of the art (a new time, another folder) finds them, an edited file or art
+// outside the root does not. A damaged one is refused and left in place: the folder is the
+// installed game's. The backend reads them when its cache lacks one, drawing what it would draw.
+TEST_F(RenderTest, ShippedRastersAreFoundByTheArtsContentsAndDrawAsMadeHere) {
+    const fs::path built = dir_ / "built", installed = dir_ / "installed";
+    fs::create_directories(built / "art");
+    const std::string disc = (built / "art" / "disc.svg").string();
+    fs::copy_file(discSvg(), disc);
+    const std::vector<std::uint32_t> texels(8 * 8, 0xff0000ffu);
+    const RasterCache made = RasterCache::shipped((dir_ / "shipped").string(), built.string());
+    made.store(disc, 6, 6, 1, texels.data(), 8, 8, 8 * 4);
+    auto found = [&](const std::string& art, const std::string& root) {
+        return RasterCache::shipped((dir_ / "shipped").string(), root)
+            .load(
+                art, 6, 6, 1, [](int w, int h) { return w == 8 && h == 8; },
+                [](const std::uint32_t*, int, int) { return true; });
+    };
+    EXPECT_TRUE(found(disc, built.string()));
+    fs::copy(built, installed, fs::copy_options::recursive);
+    const std::string copy = (installed / "art" / "disc.svg").string();
+    fs::last_write_time(copy, fs::last_write_time(copy) + std::chrono::hours(24 * 30));
+    EXPECT_TRUE(found(copy, installed.string())) << "an installed copy of the same art";
+    EXPECT_TRUE(found((installed / "art" / ".." / "art" / "disc.svg").string(), installed.string()));
+    EXPECT_FALSE(found(copy, built.string())) << "art outside the root";
+    EXPECT_FALSE(found(disc, "")) << "no root, no shipped rasters";
+    EXPECT_FALSE(RasterCache::shipped((dir_ / "shipped").string(), built.string())
+                     .holds(disc, 7, 6, 1))
+        << "another size";
+    std::ofstream(copy, std::ios::app) << "<!-- edited -->\n";
+    EXPECT_FALSE(found(copy, installed.string())) << "edited art";
+
+    fs::path entry;
+    for (auto& e : fs::directory_iterator(dir_ / "shipped")) entry = e.path();
+    std::string bytes;
+    {
+        std::ifstream in(entry, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    bytes[bytes.size() - 20] ^= 0x10;
+    std::ofstream(entry, std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_FALSE(found(disc, built.string())) << "a flipped texel";
+    EXPECT_TRUE(fs::exists(entry)) << "the installed game's file stays";
+
+    // Made by the same code a first start uses, at the size the frame draws, then drawn.
+    fs::remove_all(dir_ / "shipped");
+    const Quad at = box(10, 10, 100, 100);
+    const std::vector<SpriteDraw> sprites = {{&disc, at}};
+    ASSERT_EQ(SdlRenderBackend::rasteriseAhead(
+                  sprites, RasterCache::shipped((dir_ / "shipped").string(), built.string())),
+              1);
+    auto draw = [&](SdlRenderBackend& backend) {
+        backend.beginFrame(kClear);
+        backend.drawSprite(disc, at, kWhite);
+        Shot shot = shoot(backend);
+        backend.present();
+        return shot;
+    };
+    SdlRenderBackend here(window_->sdlRendererHandle());
+    const Shot plain = draw(here);
+    EXPECT_EQ(here.stats().svgRasterised, 1);
+    SdlRenderOptions withShipped;
+    withShipped.rasterCacheDir = (dir_ / "cache").string();
+    withShipped.shippedRasterDir = (dir_ / "shipped").string();
+    withShipped.artDir = built.string();
+    SdlRenderBackend first(window_->sdlRendererHandle(), withShipped);
+    const Shot shipped = draw(first);
+    EXPECT_EQ(first.stats().svgRasterised, 0);
+    EXPECT_EQ(first.stats().shippedRead, 1);
+    bool same = true;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x) same = same && plain.at(x, y) == shipped.at(x, y);
+    EXPECT_TRUE(same);
 }
 
 // The cache folder is kept under its budget: the entries used longest ago go first (old sizes,
