@@ -2,7 +2,7 @@
 """A new player's first start beside a returning player's: cold (an empty raster cache) against
 warm (the cache the cold run filled), headless, to the first presented frame and to exit.
 
-Usage: bench/first_launch.py [ECHOBAND ...] [--runs N] [--scene S]
+Usage: bench/first_launch.py [ECHOBAND ...] [--runs N] [--scene S] [--size WxH]
 Each program given (default build/default/src/app/echoband) runs cold then warm, N pairs (default
 11), the programs and pairs interleaved so a busy machine slows all alike. Prints the medians and
 cold / warm of each program. Every cold run gets a fresh empty ECHOBAND_CACHE_DIR.
@@ -13,6 +13,7 @@ ap = argparse.ArgumentParser()
 ap.add_argument("programs", nargs="*", default=["build/default/src/app/echoband"])
 ap.add_argument("--runs", type=int, default=11)
 ap.add_argument("--scene", default="")
+ap.add_argument("--size", default="", help="window size, e.g. 1000x600 (default: the game's)")
 args = ap.parse_args()
 
 RUN = (
@@ -47,6 +48,8 @@ with tempfile.TemporaryDirectory() as scratch:
             cmd = [program, "--headless", "--frames", "1", "--stats", "--data-dir", data]
             if args.scene:
                 cmd += ["--scene", args.scene]
+            if args.size:
+                cmd += ["--size", args.size]
             samples[program]["cold"].append(once(cmd, cache))
             samples[program]["warm"].append(once(cmd, cache))
 

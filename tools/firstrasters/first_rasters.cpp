@@ -2,10 +2,12 @@
 // a folder the game ships (RasterCache::shipped), from the same art and by the same code a first
 // start would rasterise it with; a start that finds them reads them as a later start reads its
 // cache. Usage: first_rasters OUT_DIR SCENE[,SCENE...] WxH[,WxH...]
+#include <SDL.h>
 #include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,10 +16,13 @@
 #include "app/game.h"
 #include "engine/core/build_paths.h"
 #include "engine/core/runtime.h"
+#include "engine/core/scene_file.h"
+#include "engine/ui/draw_list.h"
 #include "engine/ui/messages.h"
 #include "platform/sdl/raster_cache.h"
 #include "platform/sdl/sdl_render.h"
 #include "player/language.h"
+#include "progress/global_save_load.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -58,38 +63,74 @@ int main(int argc, char** argv) {
     std::string data = (fs::temp_directory_path() / "echoband-first-rasters-XXXXXX").string();
     if (!::mkdtemp(data.data())) return fail("cannot make a temporary folder");
 
+    // Texts are measured with the game's own fonts, as the window measures them: a button sized
+    // to its text takes the size it will have on screen.
+    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* software = canvas ? SDL_CreateSoftwareRenderer(canvas) : nullptr;
+    if (!software) return fail(std::string("no software renderer: ") + SDL_GetError());
+    std::optional<SdlRenderBackend> measuring(std::in_place, software);
+    TextMeasurer& texts = *measuring;
+
     echoband::registerGameComponents();
     const RasterCache store = RasterCache::shipped(out.string(), buildAssetDir());
     int made = 0;
     std::string error;
-    for (const Language& language : languages()) {
-        RuntimeOptions ro;
-        ro.scenes = echoband::gameScenes();
-        ro.dataDir = data;
-        ro.seed = 1;
-        ro.deferClips = true;
-        Runtime rt(std::move(ro));
-        echoband::startLanguage(rt, buildLocaleDir(), language.code);
-        for (const std::string& name : split(argv[2])) {
-            const SceneEntry* scene = nullptr;
-            for (const SceneEntry& e : rt.sceneList())
-                if (e.name == name) scene = &e;
-            if (!scene) {
-                error = "no scene " + name;
-                break;
-            }
+    // The first frame itself, as a start draws it: the scene loaded and laid out, its components
+    // started and one frame run, then drawn into a list. A copy that has not started (what a
+    // start guesses while its window opens) places some art at other sizes; those go in too.
+    for (const Language& language : languages())
+        for (const std::string& name : split(argv[2]))
             for (Vec2 px : sizes) {
+                RuntimeOptions ro;
+                ro.scenes = echoband::gameScenes();
+                ro.dataDir = data;
+                ro.seed = 1;
+                ro.deferClips = true;
+                Runtime rt(std::move(ro));
+                echoband::startLanguage(rt, buildLocaleDir(), language.code);
+                int index = -1;
+                for (size_t i = 0; i < rt.sceneList().size(); ++i)
+                    if (rt.sceneList()[i].name == name) index = static_cast<int>(i);
+                if (index < 0) {
+                    error = "no scene " + name;
+                    continue;
+                }
+                auto nothing = makeNullRenderBackend(px);
+                rt.setTextMeasurer(&texts);
+                rt.setScreenSize(px);
+                // Starting anywhere but the menu first creates the progress store, as a start does.
+                if (index != 0)
+                    rt.createObject("Store").addComponent<Assets::Scripts::Utils::GlobalSaveLoad>();
+                try {
+                    std::vector<std::unique_ptr<SceneObject>> built =
+                        SceneBuilder(rt.assets()).buildScene(rt.sceneList()[index].file);
+                    rt.loadBuiltSceneNow(index, std::move(built));
+                } catch (const std::exception& e) {
+                    error = name + ": " + e.what();
+                    continue;
+                }
+                rt.layout();
+                rt.step(1.f / 60);
+                DrawList list(*nothing);
+                rt.render(list);
+                std::vector<SpriteDraw> sprites;
+                list.recordedSprites(sprites);
+                made += SdlRenderBackend::rasteriseAhead(sprites, store);
+                rt.setTextMeasurer(nullptr);
+                // And what a start guesses, so that its guess finds nothing left to make.
                 try {
                     echoband::withFirstFrameSprites(
-                        rt.assets(), scene->file, px, [&](const std::vector<SpriteDraw>& sprites) {
-                            made += SdlRenderBackend::rasteriseAhead(sprites, store);
+                        rt.assets(), rt.sceneList()[index].file, px,
+                        [&](const std::vector<SpriteDraw>& guessed) {
+                            made += SdlRenderBackend::rasteriseAhead(guessed, store);
                         });
                 } catch (const std::exception& e) {
                     error = name + ": " + e.what();
                 }
             }
-        }
-    }
+    measuring.reset();
+    SDL_DestroyRenderer(software);
+    SDL_FreeSurface(canvas);
     fs::remove_all(data, ec);
     if (!error.empty()) return fail(error);
     if (made == 0) return fail("no raster made (is SDL2_image's SVG loader installed?)");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -86,21 +87,29 @@ std::string RasterCache::key(const std::string& path, int width, int height, int
     if (!artRoot_.empty()) {
         const fs::path rel = fs::path(path).lexically_normal().lexically_relative(artRoot_);
         if (rel.empty() || *rel.begin() == "..") return {};
-        // Art is a few kilobytes of text; hashing it costs less than the stat of a cache miss.
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) return {};
+        // Art is a few kilobytes of text, so hashing it costs little. Like every file the game
+        // reads, it is opened so that a pipe cannot block, and bounded (art over 1 MiB is refused
+        // where it is drawn anyway).
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return {};
+        struct stat st {};
+        constexpr off_t kMostArtBytes = off_t{1} << 20;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMostArtBytes) {
+            ::close(fd);
+            return {};
+        }
         std::uint64_t h = 1469598103934665603ull, bytes = 0;
         unsigned char buf[16384];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) {
-            for (size_t i = 0; i < n; ++i) {
+        ssize_t n = 0;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
+            for (ssize_t i = 0; i < n; ++i) {
                 h ^= buf[i];
                 h *= 1099511628211ull;
             }
-            bytes += n;
+            if (n > 0) bytes += static_cast<std::uint64_t>(n);
         }
-        const bool read = !std::ferror(f);
-        std::fclose(f);
-        if (!read) return {};
+        ::close(fd);
+        if (n < 0 || bytes > static_cast<std::uint64_t>(kMostArtBytes)) return {};
         char hex[17];
         std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
         return "shipped|" + rel.generic_string() + "|" + std::to_string(bytes) + "|" + hex + "|" +
