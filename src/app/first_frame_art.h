@@ -16,8 +16,8 @@ namespace echoband {
 
 // Calls use with the sprites of sceneFile's first frame at pixels; they live only during the
 // call. Throws what building the scene throws.
-void withFirstFrameSprites(platform::AssetStore& assets, const std::string& sceneFile,
-                           platform::Vec2 pixels,
-                           const std::function<void(const std::vector<platform::SpriteDraw>&)>& use);
+void withFirstFrameSprites(
+    platform::AssetStore& assets, const std::string& sceneFile, platform::Vec2 pixels,
+    const std::function<void(const std::vector<platform::SpriteDraw>&)>& use);
 
 }  // namespace echoband

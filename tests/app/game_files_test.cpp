@@ -55,10 +55,9 @@ TEST(GameFiles, FoundBesideTheProgramOrInTheBuildTree) {
         for (const char* f : c.files) touch(prefix / f);
         fs::create_directories(prefix / "games");
         const echoband::GameFiles found = echoband::findGameFiles(
-            prefix / "games",
-            {platform::buildAssetDir(), platform::buildClipDir(), platform::buildFont(),
-             platform::buildFontBold(), platform::buildLocaleDir(),
-             platform::buildFirstRasterDir()});
+            prefix / "games", {platform::buildAssetDir(), platform::buildClipDir(),
+                               platform::buildFont(), platform::buildFontBold(),
+                               platform::buildLocaleDir(), platform::buildFirstRasterDir()});
         EXPECT_EQ(found.installed, c.installed);
         const fs::path share = (prefix / "share" / "echoband").lexically_normal();
         if (c.installed) {

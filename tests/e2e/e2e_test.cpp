@@ -432,8 +432,8 @@ TEST(EndToEnd, AFirstStartReadsTheShippedRastersOfItsSize) {
         std::error_code ec;
         for (fs::directory_iterator it(cache + "/rasters", ec), end; !ec && it != end;
              it.increment(ec))
-            backdrop = backdrop || fileBytes(it->path().string()).find("/bg_menu.svg|") !=
-                                       std::string::npos;
+            backdrop = backdrop ||
+                       fileBytes(it->path().string()).find("/bg_menu.svg|") != std::string::npos;
         EXPECT_EQ(backdrop, c.rasterised);
     }
 }

@@ -119,11 +119,11 @@ int main(int argc, char** argv) {
                 rt.setTextMeasurer(nullptr);
                 // And what a start guesses, so that its guess finds nothing left to make.
                 try {
-                    echoband::withFirstFrameSprites(
-                        rt.assets(), rt.sceneList()[index].file, px,
-                        [&](const std::vector<SpriteDraw>& guessed) {
-                            made += SdlRenderBackend::rasteriseAhead(guessed, store);
-                        });
+                    echoband::withFirstFrameSprites(rt.assets(), rt.sceneList()[index].file, px,
+                                                    [&](const std::vector<SpriteDraw>& guessed) {
+                                                        made += SdlRenderBackend::rasteriseAhead(
+                                                            guessed, store);
+                                                    });
                 } catch (const std::exception& e) {
                     error = name + ": " + e.what();
                 }

@@ -10,7 +10,7 @@ const char* buildClipDir();
 const char* buildLocaleDir();
 const char* buildFont();
 const char* buildFontBold();
-// The first screen's rasters the build made (tools/firstrasters); empty for the page, which has none.
+// The first screen's rasters the build made (tools/firstrasters); empty for the page.
 const char* buildFirstRasterDir();
 
 }  // namespace platform

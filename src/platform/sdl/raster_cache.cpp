@@ -113,8 +113,7 @@ std::string RasterCache::key(const std::string& path, int width, int height, int
         char hex[17];
         std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
         return "shipped|" + rel.generic_string() + "|" + std::to_string(bytes) + "|" + hex + "|" +
-               std::to_string(width) + "x" + std::to_string(height) + "|" +
-               std::to_string(variant);
+               std::to_string(width) + "x" + std::to_string(height) + "|" + std::to_string(variant);
     }
     auto size = fs::file_size(path, ec);
     if (ec) return {};

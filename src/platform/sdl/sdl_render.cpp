@@ -567,7 +567,7 @@ void SdlRenderBackend::drawSprite(const std::string& sprite, const Quad& quad, C
 }
 
 int SdlRenderBackend::rasteriseAhead(const std::vector<SpriteDraw>& sprites,
-                                    const RasterCache& disk, const RasterCache* shipped) {
+                                     const RasterCache& disk, const RasterCache* shipped) {
 #ifdef __EMSCRIPTEN__
     (void)sprites;
     (void)disk;
@@ -599,7 +599,8 @@ int SdlRenderBackend::rasteriseAhead(const std::vector<SpriteDraw>& sprites,
         bool queued = false;
         for (const Job& j : jobs) queued = queued || (j.path == path && j.w == bw && j.h == bh);
         // Premultiplied: what a GL renderer takes; another renderer rasterises its own.
-        if (!queued && !disk.holds(path, bw, bh, 1) && !(shipped && shipped->holds(path, bw, bh, 1)))
+        if (!queued && !disk.holds(path, bw, bh, 1) &&
+            !(shipped && shipped->holds(path, bw, bh, 1)))
             jobs.push_back({path, bw, bh});
     }
     if (jobs.empty() || !loadImageLibrary(nullptr)) return 0;

@@ -375,11 +375,12 @@ TEST_F(RenderTest, ShippedRastersAreFoundByTheArtsContentsAndDrawAsMadeHere) {
     const std::string copy = (installed / "art" / "disc.svg").string();
     fs::last_write_time(copy, fs::last_write_time(copy) + std::chrono::hours(24 * 30));
     EXPECT_TRUE(found(copy, installed.string())) << "an installed copy of the same art";
-    EXPECT_TRUE(found((installed / "art" / ".." / "art" / "disc.svg").string(), installed.string()));
+    EXPECT_TRUE(
+        found((installed / "art" / ".." / "art" / "disc.svg").string(), installed.string()));
     EXPECT_FALSE(found(copy, built.string())) << "art outside the root";
     EXPECT_FALSE(found(disc, "")) << "no root, no shipped rasters";
-    EXPECT_FALSE(RasterCache::shipped((dir_ / "shipped").string(), built.string())
-                     .holds(disc, 7, 6, 1))
+    EXPECT_FALSE(
+        RasterCache::shipped((dir_ / "shipped").string(), built.string()).holds(disc, 7, 6, 1))
         << "another size";
     std::ofstream(copy, std::ios::app) << "<!-- edited -->\n";
     EXPECT_FALSE(found(copy, installed.string())) << "edited art";
