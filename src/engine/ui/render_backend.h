@@ -64,6 +64,25 @@ public:
     // lacks all together (on several threads) rather than one at a time as each is drawn.
     virtual void prepareSprites(const std::vector<SpriteDraw>& /*sprites*/) {}
     virtual bool saveScreenshot(const std::string& pngPath, std::string* error) = 0;
+
+    // Drawing a frame again in part. A backend that keeps the last frame it presented (keepsFrame)
+    // can start a frame over it (beginKeptFrame) and draw again only some regions of it: each
+    // redrawRegion clears its region to the clear colour and holds every draw after it, clips
+    // included, inside that region, until the next one or the present.
+    virtual bool keepsFrame() const { return false; }
+    virtual void beginKeptFrame() {}
+    virtual void redrawRegion(Rect /*pixels*/, Color /*clear*/) {}
+    // A changed sprite that a kept frame leaves undrawn (it lies outside every region redrawn): a
+    // backend whose raster sizes follow the sizes a sprite was drawn at counts it as drawn, so
+    // that later frames pick the rasters a whole redraw would have.
+    virtual void noteSprite(const std::string& /*sprite*/, const Quad& /*quad*/, Color /*tint*/) {}
+    // Whether drawing the sprite at quad now leaves how its other draws look as it was (a backend
+    // may move all of a sprite's draws to other rasters once it is seen at a second size), and a
+    // count of such moves so far: a frame that made one is followed by a whole one.
+    virtual bool keepsLook(const std::string& /*sprite*/, const Quad& /*quad*/) const {
+        return true;
+    }
+    virtual long lookChanges() const { return 0; }
 };
 
 // Draws nothing; reports a fixed size. For tests and tools that need no pixels.

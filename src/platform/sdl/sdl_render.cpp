@@ -168,6 +168,7 @@ SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer, SdlRenderOptions opti
     if (SDL_GetRendererInfo(renderer_, &gl) == 0 && gl.name &&
         std::string_view(gl.name).find("opengl") == 0)
         glFlush_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
+    targetsWork_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
     const Uint32 white[9] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
     white_ = upload(white, 3, 3, 3 * 4);
 }
@@ -178,6 +179,7 @@ SdlRenderBackend::~SdlRenderBackend() {
     for (FontFace& face : faces_)
         if (face.font) TTF_CloseFont(face.font);
     if (white_) SDL_DestroyTexture(white_);
+    if (frame_) SDL_DestroyTexture(frame_);
     if (ttfStarted_) TTF_Quit();
 }
 
@@ -219,9 +221,44 @@ Vec2 SdlRenderBackend::pixelSize() const {
     return {static_cast<float>(w), static_cast<float>(h)};
 }
 
+bool SdlRenderBackend::useFrameTarget() {
+    if (!targetsWork_) return false;
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+    if (!frame_ || w != frameW_ || h != frameH_) {
+        if (frame_) SDL_DestroyTexture(frame_);
+        frameKept_ = false;
+        frame_ = SDL_CreateTexture(renderer_, kTexelFormat, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!frame_) {
+            // Drawing straight into the window still works; only partial frames are lost.
+            targetsWork_ = false;
+            log(std::string("every frame is drawn whole: no target to keep it in: ") +
+                SDL_GetError());
+            return false;
+        }
+        frameW_ = w;
+        frameH_ = h;
+        // Copied pixel for pixel, over whatever the window held.
+        SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
+    }
+    if (SDL_SetRenderTarget(renderer_, frame_) != 0) {
+        targetsWork_ = false;
+        frameKept_ = false;
+        log(std::string("every frame is drawn whole: cannot draw into a kept target: ") +
+            SDL_GetError());
+        SDL_SetRenderTarget(renderer_, nullptr);
+        return false;
+    }
+    return true;
+}
+
 void SdlRenderBackend::beginFrame(Color clear) {
+    intoFrame_ = useFrameTarget();
+    frameKept_ = false;
     inFrame_ = true;
     hasFrame_ = true;
+    hasRegion_ = false;
     clips_.clear();
     applyClip();
     SDL_SetRenderDrawColor(renderer_, toByte(clear.r), toByte(clear.g), toByte(clear.b),
@@ -229,11 +266,54 @@ void SdlRenderBackend::beginFrame(Color clear) {
     SDL_RenderClear(renderer_);
 }
 
+bool SdlRenderBackend::keepsFrame() const {
+    if (!frameKept_ || !frame_ || inFrame_) return false;
+    int w = 0, h = 0;
+    return SDL_GetRendererOutputSize(renderer_, &w, &h) == 0 && w == frameW_ && h == frameH_;
+}
+
+void SdlRenderBackend::beginKeptFrame() {
+    // Called only where keepsFrame holds; the target keeps its pixels until a region clears some.
+    intoFrame_ = useFrameTarget();
+    frameKept_ = false;
+    inFrame_ = true;
+    hasFrame_ = true;
+    hasRegion_ = false;
+    clips_.clear();
+    applyClip();
+}
+
+void SdlRenderBackend::redrawRegion(Rect pixels, Color clear) {
+    const long x0 = std::lround(pixels.x), y0 = std::lround(pixels.y);
+    const long x1 = std::lround(pixels.x + pixels.w), y1 = std::lround(pixels.y + pixels.h);
+    region_ = {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1 - x0),
+               static_cast<float>(y1 - y0)};
+    hasRegion_ = true;
+    clips_.clear();
+    applyClip();
+    if (clipEmpty_) return;
+    // A clear ignores the clip rectangle, so the region is filled instead, unblended: the same
+    // bytes a clear writes.
+    SDL_Rect rect{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+                  static_cast<int>(y1 - y0)};
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, toByte(clear.r), toByte(clear.g), toByte(clear.b),
+                           toByte(clear.a));
+    SDL_RenderFillRect(renderer_, &rect);
+    SDL_SetRenderDrawBlendMode(renderer_, static_cast<SDL_BlendMode>(blendMode_));
+}
+
 void SdlRenderBackend::present() {
     if (inFrame_) {
         clips_.clear();
+        hasRegion_ = false;
         applyClip();
         inFrame_ = false;
+    }
+    if (intoFrame_) {
+        intoFrame_ = false;
+        SDL_SetRenderTarget(renderer_, nullptr);
+        frameKept_ = SDL_RenderCopy(renderer_, frame_, nullptr, nullptr) == 0;
     }
     SDL_RenderPresent(renderer_);
     // An offscreen window's swap does not flush, so without this a GL driver keeps every frame's
@@ -326,14 +406,21 @@ void SdlRenderBackend::popClip() {
 
 void SdlRenderBackend::applyClip() {
     clipEmpty_ = false;
-    if (clips_.empty()) {
+    if (clips_.empty() && !hasRegion_) {
         SDL_RenderSetClipRect(renderer_, nullptr);
         return;
     }
-    const Rect& r = clips_.back();
+    const Rect& r = clips_.empty() ? region_ : clips_.back();
     // Edges round to the nearest pixel boundary so that abutting clips neither overlap nor gap.
     long x0 = std::lround(r.x), y0 = std::lround(r.y);
     long x1 = std::lround(r.x + r.w), y1 = std::lround(r.y + r.h);
+    if (hasRegion_) {
+        // The region's edges are whole pixels: a clip within it rounds as it would alone.
+        x0 = std::max(x0, std::lround(region_.x));
+        y0 = std::max(y0, std::lround(region_.y));
+        x1 = std::min(x1, std::lround(region_.x + region_.w));
+        y1 = std::min(y1, std::lround(region_.y + region_.h));
+    }
     if (x1 <= x0 || y1 <= y0) {
         // SDL treats an empty clip rectangle as no clipping at all, so nothing is drawn instead.
         clipEmpty_ = true;
@@ -538,6 +625,42 @@ void SdlRenderBackend::svgRasterSize(float w, float h, const FirstSize* seen, in
     }
 }
 
+void SdlRenderBackend::spriteRaster(const std::string& sprite, float w, float h, int* bw,
+                                    int* bh) {
+    bool animated = false;
+    auto seen = firstSize_.find(sprite);
+    svgRasterSize(w, h, seen == firstSize_.end() ? nullptr : &seen->second, bw, bh, &animated);
+    if (seen == firstSize_.end()) {
+        firstSize_.emplace(sprite, FirstSize{*bw, *bh, false});
+    } else if (animated && !seen->second.animated) {
+        seen->second.animated = true;
+        ++lookChanges_;
+    }
+}
+
+bool SdlRenderBackend::keepsLook(const std::string& sprite, const Quad& quad) const {
+    if (!endsWithNoCase(sprite, ".svg")) return true;
+    auto seen = firstSize_.find(sprite);
+    if (seen == firstSize_.end() || seen->second.animated) return true;
+    const float w = length(quad.corner[1] - quad.corner[0]);
+    const float h = length(quad.corner[3] - quad.corner[0]);
+    if (!(w > 1e-3f) || !(h > 1e-3f)) return true;
+    int bw = 0, bh = 0;
+    bool animated = false;
+    svgRasterSize(w, h, &seen->second, &bw, &bh, &animated);
+    return !animated;
+}
+
+void SdlRenderBackend::noteSprite(const std::string& sprite, const Quad& quad, Color tint) {
+    // As drawSprite would count it, short of drawing.
+    if (!(tint.a > 0) || !endsWithNoCase(sprite, ".svg")) return;
+    float w = length(quad.corner[1] - quad.corner[0]);
+    float h = length(quad.corner[3] - quad.corner[0]);
+    if (!(w > 1e-3f) || !(h > 1e-3f)) return;
+    int bw = 0, bh = 0;
+    spriteRaster(sprite, w, h, &bw, &bh);
+}
+
 void SdlRenderBackend::drawSprite(const std::string& sprite, const Quad& quad, Color tint) {
     if (clipEmpty_ || !(tint.a > 0)) return;
     float w = length(quad.corner[1] - quad.corner[0]);
@@ -547,14 +670,7 @@ void SdlRenderBackend::drawSprite(const std::string& sprite, const Quad& quad, C
     if (endsWithNoCase(sprite, ".svg")) {
         int limit = maxTexture_ - 2 * kPad;
         int bw = 0, bh = 0;
-        bool animated = false;
-        auto seen = firstSize_.find(sprite);
-        svgRasterSize(w, h, seen == firstSize_.end() ? nullptr : &seen->second, &bw, &bh,
-                      &animated);
-        if (seen == firstSize_.end())
-            firstSize_.emplace(sprite, FirstSize{bw, bh, false});
-        else if (animated)
-            seen->second.animated = true;
+        spriteRaster(sprite, w, h, &bw, &bh);
         texture = spriteTexture(sprite, std::min(bw, limit), std::min(bh, limit));
     } else {
         texture = spriteTexture(sprite, 0, 0);  // bitmaps are used at the size they were made

@@ -1,7 +1,9 @@
 #pragma once
 // The drawing backend over SDL2's renderer: sprites rasterised from SVG (or loaded from PNG) near
 // the size they are drawn at, texts set with SDL2_ttf, tinted and rotated quads, nested clipping.
-// A frame is drawn straight into the window; a screenshot reads it back before it is presented.
+// A frame is drawn into a kept target the size of the window, which each present copies to the
+// window: a later frame may then draw again only the parts that changed. A screenshot reads the
+// target before it is presented.
 // SVG rasters can be kept on disk, so a later start rasterises nothing.
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +71,12 @@ public:
     void prepareSprites(const std::vector<SpriteDraw>& sprites) override;
     // Saves the frame being drawn; call it before present, which hands the frame to the window.
     bool saveScreenshot(const std::string& pngPath, std::string* error) override;
+    bool keepsFrame() const override;
+    void beginKeptFrame() override;
+    void redrawRegion(Rect pixels, Color clear) override;
+    void noteSprite(const std::string& sprite, const Quad& quad, Color tint) override;
+    bool keepsLook(const std::string& sprite, const Quad& quad) const override;
+    long lookChanges() const override { return lookChanges_; }
 
     const Stats& stats() const { return stats_; }
 
@@ -104,6 +112,11 @@ private:
     };
 
     const CachedTexture* spriteTexture(const std::string& path, int width, int height);
+    // The raster size an SVG drawn at quad is made at, counting this draw's size as seen.
+    void spriteRaster(const std::string& sprite, float w, float h, int* bw, int* bh);
+    // Points the renderer at the kept target, made anew at the window's size; false when the
+    // renderer cannot draw into one (the frame then goes straight to the window).
+    bool useFrameTarget();
     struct FirstSize;
     // The raster size an SVG drawn w x h pixels gets, given the size it was first drawn at (null
     // the first time); *animated says it is now seen at a second size.
@@ -145,6 +158,14 @@ private:
     std::unordered_map<std::string, FirstSize> firstSize_;
     bool inFrame_ = false;
     bool hasFrame_ = false;
+    SDL_Texture* frame_ = nullptr;  // the kept target
+    int frameW_ = 0, frameH_ = 0;
+    bool frameKept_ = false;    // frame_ holds the frame last presented
+    bool intoFrame_ = false;    // the frame being drawn goes into frame_
+    bool targetsWork_ = true;   // the renderer draws into textures
+    bool hasRegion_ = false;    // draws are held inside region_
+    long lookChanges_ = 0;      // sprites moved to their coarser steps
+    Rect region_{};
     std::vector<Rect> clips_;
     bool clipEmpty_ = false;
     std::string line_;  // scratch: one text line, null-terminated for SDL2_ttf

@@ -385,6 +385,11 @@ void SdlWindow::handle(const SDL_Event& event, RawInput& input) {
             case SDL_APP_DIDENTERFOREGROUND:
                 minimised_ = false;
                 break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                // The kept frame went with the device's memory: the next frame draws whole.
+                exposed_ = true;
+                break;
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
                     case SDL_WINDOWEVENT_CLOSE:

@@ -21,6 +21,7 @@
 
 #include "engine/storage/files.h"
 #include "engine/core/log.h"
+#include "engine/ui/draw_list.h"
 #include "engine/ui/render_backend.h"
 #include "platform/sdl/sdl_render.h"
 #include "platform/sdl/sdl_window.h"
@@ -206,11 +207,131 @@ TEST_F(RenderTest, ScreenshotReadsTheFrameBeforePresentAndRefusesAfterIt) {
     EXPECT_EQ(shot.surface->h, 180);
     expectNear(shot.at(80, 90), {255, 0, 0, 255}, 0, "left half");
     expectNear(shot.at(240, 90), kClearRgba, 0, "right half");
-    // Frames go straight to the window, whose buffer is undefined once presented.
+    // Once presented, the frame is the window's, and the next one has not begun.
     r().present();
     std::string error;
     EXPECT_FALSE(r().saveScreenshot((dir_ / "late.png").string(), &error));
     EXPECT_NE(error.find("save before present"), std::string::npos) << error;
+}
+
+// A small scene of the game's kinds of motion, as frame k draws it: a backdrop, an instrument
+// with lights along its edges whose brightness runs round (or all lit, with `rim` off), a title
+// that bobs (or stays), a text and a clipped strip.
+struct MotionScene {
+    std::string backdrop, light;
+    bool rim = true, bob = true;
+    void draw(RenderBackend& r, int k) const {
+        r.beginFrame(kClear);
+        r.drawSprite(backdrop, box(0, 0, 320, 180), Color{0.4f, 0.4f, 0.8f, 1});
+        r.drawFill(box(100, 60, 220, 140), Color{0.6f, 0.1f, 0.2f, 1});
+        for (int i = 0; i < 12; ++i) {
+            const float x = 104 + 10.f * static_cast<float>(i);
+            const float v = rim ? 0.5f + 0.5f * std::max(0.f, std::sin(0.7f * static_cast<float>(i) + 0.3f * static_cast<float>(k))) : 1.f;
+            r.drawSprite(light, box(x, 136, x + 6, 142), Color{0, v, 0, v});
+            r.drawSprite(light, box(96, 60 + 6.f * static_cast<float>(i), 102, 66 + 6.f * static_cast<float>(i)), Color{0, v, 0, v});
+        }
+        const float dy = bob ? 3.f * std::sin(0.25f * static_cast<float>(k)) : 0.f;
+        r.drawSprite(light, box(130, 8 + dy, 190, 38 + dy), Color{1, 0.9f, 0.5f, 1});
+        TextRun title;
+        title.text = "Echo";
+        title.fontSize = 18;
+        title.bold = true;
+        r.drawText(title, box(120, 10 + dy, 200, 36 + dy), Color{0.1f, 0.1f, 0.3f, 1});
+        r.pushClip(Rect{10, 150, 80, 20});
+        r.drawFill(box(0, 140, 120, 175), Color{1, 1, 1, 0.5f});
+        r.popClip();
+    }
+};
+
+// Frames 0..last drawn through a draw list, in part where it may; the last is kept for a shot.
+void drawFrames(DrawList& list, RenderBackend& target, const MotionScene& scene, int last) {
+    for (int k = 0; k <= last; ++k) {
+        scene.draw(list, k);
+        if (list.drawIfChanged(k == 0) && k < last) target.present();
+    }
+}
+
+TEST_F(RenderTest, FramesDrawnInPartLookAsIfDrawnWhole) {
+    MotionScene scene;
+    scene.backdrop = writeFile(
+        "backdrop.svg",
+        "<svg xmlns='http://www.w3.org/2000/svg' width='320' height='180'>"
+        "<defs><linearGradient id='g'><stop offset='0' stop-color='#234'/>"
+        "<stop offset='1' stop-color='#a6c'/></linearGradient></defs>"
+        "<rect width='320' height='180' fill='url(#g)'/><circle cx='60' cy='40' r='30' "
+        "fill='#fff' fill-opacity='0.4'/></svg>");
+    scene.light = discSvg();
+    struct Case {
+        const char* what;
+        bool rim, bob;
+        int last;
+    };
+    const Case cases[] = {
+        {"the rim's lights run", true, false, 17},
+        {"the title bobs", false, true, 9},
+        {"both", true, true, 23},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene.rim = c.rim;
+        scene.bob = c.bob;
+        DrawList inPart(r());
+        drawFrames(inPart, r(), scene, c.last);
+        // Every frame changed; each after the first was drawn again only where it did, but for
+        // the second of the first case (the first saw the light's art at a second size, which
+        // moved it to other rasters).
+        EXPECT_EQ(inPart.framesDrawn(), c.last + 1);
+        EXPECT_GE(inPart.framesDrawnInPart(), c.last - 1);
+        float redrawn = 0;
+        for (const Rect& region : inPart.lastRegions()) redrawn += region.w * region.h;
+        EXPECT_GT(redrawn, 0);
+        EXPECT_LT(redrawn, 0.4f * 320 * 180);
+        Shot part = shoot();
+        ASSERT_TRUE(part.surface);
+        r().present();
+
+        DrawList whole(r());
+        whole.setRedrawInPart(false);
+        drawFrames(whole, r(), scene, c.last);
+        EXPECT_EQ(whole.framesDrawnInPart(), 0);
+        Shot full = shoot();
+        ASSERT_TRUE(full.surface);
+        r().present();
+        int differing = 0;
+        for (int y = 0; y < 180; ++y)
+            for (int x = 0; x < 320; ++x) differing += part.at(x, y) != full.at(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST_F(RenderTest, ALostWindowAndASpriteMovedToOtherRastersAreDrawnWhole) {
+    MotionScene scene;
+    scene.backdrop = squareSvg();
+    scene.light = discSvg();
+    DrawList list(r());
+    drawFrames(list, r(), scene, 3);
+    r().present();
+    EXPECT_EQ(list.framesDrawnInPart(), 2);
+    list.invalidate();
+    scene.draw(list, 4);
+    ASSERT_TRUE(list.drawIfChanged(false));
+    r().present();
+    EXPECT_EQ(list.framesDrawnInPart(), 2);
+    EXPECT_TRUE(list.lastRegions().empty());
+    scene.draw(list, 5);
+    ASSERT_TRUE(list.drawIfChanged(false));
+    r().present();
+    EXPECT_EQ(list.framesDrawnInPart(), 3);
+
+    // The backdrop's art seen at a second size moves all its draws to coarser rasters, so the
+    // whole frame changes look, not only where the small one is: it and the next draw whole.
+    for (int k = 6; k <= 8; ++k) {
+        scene.draw(list, k);
+        list.drawSprite(scene.backdrop, box(0, 0, 9, 9), Color{1, 1, 1, 1});
+        ASSERT_TRUE(list.drawIfChanged(false));
+        r().present();
+    }
+    EXPECT_EQ(list.framesDrawnInPart(), 4);
 }
 
 TEST_F(RenderTest, ScreenshotFailuresSayWhy) {
