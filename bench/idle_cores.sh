@@ -17,18 +17,21 @@ sleep 1
 scratch=$(mktemp -d)
 trap 'kill $xvfb 2>/dev/null; rm -rf "$scratch"' EXIT
 
-# name | settle seconds | options | script lines (canvas units of the 1920 x 1080 canvas)
+# name | settle seconds | options | script lines, split by ";" (canvas units of the 1920 x 1080
+# canvas). Level 1 with seed 1 asks for note 2 of its xylophone twice; the script plays them once
+# the demonstration is over, and the end panel's lamps have lit by the time the count starts.
 scenes=(
   "pause panel|8|--scene 1 --level 1|2.0 back"
   "free play, xylophone and marimba|8|--scene NoGame --instruments 2,1|"
   "free play, piano (its rim's lights run)|8|--scene NoGame --instruments 0|"
   "menu (its title bobs)|8||"
   "picker over the menu|8||2.0 tap 400 182"
+  "end panel, level 1 won|12|--scene 1 --level 1 --seed 1|5.0 tap 848 507;5.6 tap 848 507"
 )
 for scene in "${scenes[@]}"; do
   IFS='|' read -r name settle options script <<<"$scene"
   for program in "${programs[@]}"; do
-    printf '%s\n' "$script" >"$scratch/script"
+    printf '%s\n' "$script" | tr ';' '\n' >"$scratch/script"
     args=(--data-dir "$scratch/data-$RANDOM" $options)
     [ -n "$script" ] && args+=(--script "$scratch/script")
     DISPLAY=:$display ALSOFT_DRIVERS=null ECHOBAND_CACHE_DIR="$scratch/cache" \

@@ -45,6 +45,24 @@ Rect boxOf(const Vec2* p, int n, float margin) {
     }
     return {x0 - margin, y0 - margin, x1 - x0 + 2 * margin, y1 - y0 + 2 * margin};
 }
+// What of r is left once cover is taken away, as one box: cut only where cover spans r across.
+Rect uncovered(Rect r, const Rect& cover) {
+    const float cx1 = cover.x + cover.w, cy1 = cover.y + cover.h;
+    const bool acrossX = cover.x <= r.x && cx1 >= r.x + r.w;
+    const bool acrossY = cover.y <= r.y && cy1 >= r.y + r.h;
+    if (acrossX && acrossY) return {};
+    if (acrossX) {
+        const float y0 = cover.y <= r.y && cy1 > r.y ? cy1 : r.y;
+        const float y1 = cover.y < r.y + r.h && cy1 >= r.y + r.h ? cover.y : r.y + r.h;
+        return {r.x, y0, r.w, std::max(0.f, y1 - y0)};
+    }
+    if (acrossY) {
+        const float x0 = cover.x <= r.x && cx1 > r.x ? cx1 : r.x;
+        const float x1 = cover.x < r.x + r.w && cx1 >= r.x + r.w ? cover.x : r.x + r.w;
+        return {x0, r.y, std::max(0.f, x1 - x0), r.h};
+    }
+    return r;
+}
 bool isSvg(const std::string& path) {
     if (path.size() < 4) return false;
     const char* tail = path.c_str() + path.size() - 4;
@@ -271,6 +289,7 @@ bool DrawList::findRegions() {
     clipOpen_.assign(n, 0);
     changed_.assign(n, 0);
     clips_.assign(1, screen);
+    pieces_.clear();
     bool open = true;  // the clip holds pixels; the screen's own edge does not count
     std::vector<char> openStack(1, 1);
     float changedArea = 0;
@@ -315,9 +334,38 @@ bool DrawList::findRegions() {
             changedArea += area(r);
             // A frame that changes all over is drawn whole without merging all its pieces.
             if (changedArea > kGiveUpShare * area(screen)) return false;
-            addRegion(r);
+            pieces_.push_back({i, r});
         }
     }
+    // What changed under opaque drawing that did not change shows nowhere (the menu's breathing
+    // tiles under the picker's card). With the frames' commands in step, an unchanged opaque
+    // command after a changed one hides it in both frames.
+    if (n == m && !pieces_.empty()) {
+        const std::size_t first = pieces_.front().first;
+        cover_.assign(n, Rect{});
+        bool any = false;
+        for (std::size_t j = first + 1; j < n; ++j) {
+            const Command& c = now[j];
+            if (changed_[j] || !(clipped_[j].w > 0) || !(c.color.a >= 1)) continue;
+            Rect o{};
+            if (c.kind == Kind::Fill) {
+                const Vec2* q = c.quad.corner;
+                if (q[0].y == q[1].y && q[1].x == q[2].x && q[2].y == q[3].y && q[3].x == q[0].x)
+                    o = boxOf(q, 4, -1.f);
+            } else if (c.kind == Kind::Sprite) {
+                o = target_.opaqueInside(c.name, c.quad);
+            }
+            if (!(o.w > 0) || !(o.h > 0)) continue;
+            // Within the command's clips: clipped_ is its extent cut by them, which holds o.
+            cover_[j] = o.intersect(clipped_[j]);
+            any = any || cover_[j].w > 0;
+        }
+        for (auto& [i, r] : pieces_) {
+            for (std::size_t j = i + 1; any && j < n && r.w > 0 && r.h > 0; ++j)
+                if (cover_[j].w > 0) r = uncovered(r, cover_[j]);
+        }
+    }
+    for (const auto& [i, r] : pieces_) addRegion(r);
     // Regions merged to their bounding boxes may have grown past the screen or into each other.
     if (regions_.size() > kMaxRegions) {
         Rect all = regions_[0];

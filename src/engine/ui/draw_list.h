@@ -6,6 +6,7 @@
 // drawn again, clipped to it, with every command that touches it, in order.
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/ui/render_backend.h"
@@ -96,6 +97,8 @@ private:
     std::vector<char> clipOpen_;
     std::vector<char> changed_;
     std::vector<Rect> clips_;
+    std::vector<std::pair<std::size_t, Rect>> pieces_;  // a changed command's pixels, old or new
+    std::vector<Rect> cover_;  // an unchanged command's opaque pixels
 };
 
 }  // namespace platform

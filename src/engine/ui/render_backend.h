@@ -83,6 +83,9 @@ public:
         return true;
     }
     virtual long lookChanges() const { return 0; }
+    // Pixels that the sprite, drawn at quad untinted in alpha, covers with full opacity (a box
+    // within its art), so that what lies under them cannot show; empty when not known.
+    virtual Rect opaqueInside(const std::string& /*sprite*/, const Quad& /*quad*/) { return {}; }
 };
 
 // Draws nothing; reports a fixed size. For tests and tools that need no pixels.

@@ -651,6 +651,75 @@ bool SdlRenderBackend::keepsLook(const std::string& sprite, const Quad& quad) co
     return !animated;
 }
 
+Rect SdlRenderBackend::opaqueInside(const std::string& sprite, const Quad& quad) {
+    const Vec2* c = quad.corner;
+    // Upright, unturned quads only: their boxes are boxes on the screen.
+    if (!endsWithNoCase(sprite, ".svg") || logged_.count(sprite) || c[0].y != c[1].y ||
+        c[1].x != c[2].x || c[2].y != c[3].y || c[3].x != c[0].x)
+        return {};
+    const float w = c[1].x - c[0].x, h = c[3].y - c[0].y;
+    if (!(w > 8) || !(h > 8) || !std::isfinite(w) || !std::isfinite(h)) return {};
+    // The art is looked at small, once per path: the loader keeps the art's own aspect, and any
+    // raster of it is stretched over the whole quad, so its box holds at every size.
+    constexpr int kSide = 64;
+    auto found = opaque_.find(sprite);
+    if (found == opaque_.end()) {
+        OpaqueBox box;
+        SDL_Surface* art = nullptr;
+        if (loadImageLibrary(nullptr)) {
+            if (SDL_RWops* file = SDL_RWFromFile(sprite.c_str(), "rb")) {
+                if (IMG_isSVG(file)) art = IMG_LoadSizedSVG_RW(file, kSide, kSide);
+                SDL_RWclose(file);
+            }
+        }
+        SDL_Surface* rgba = art ? SDL_ConvertSurfaceFormat(art, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+        const int rw = rgba ? rgba->w : 0, rh = rgba ? rgba->h : 0;
+        if (rgba && rw >= 8 && rh >= 8 && SDL_LockSurface(rgba) == 0) {
+            auto opaque = [&](int x, int y) {
+                return static_cast<const Uint8*>(rgba->pixels)[y * rgba->pitch + x * 4 + 3] == 255;
+            };
+            auto allOpaque = [&](int x0, int y0, int x1, int y1) {
+                for (int y = y0; y <= y1; ++y)
+                    for (int x = x0; x <= x1; ++x)
+                        if (!opaque(x, y)) return false;
+                return true;
+            };
+            const int cx = rw / 2, cy = rh / 2;
+            if (opaque(cx, cy)) {
+                int l = cx, r = cx, t = cy, b = cy;
+                while (l > 0 && opaque(l - 1, cy)) --l;
+                while (r < rw - 1 && opaque(r + 1, cy)) ++r;
+                while (t > 0 && opaque(cx, t - 1)) --t;
+                while (b < rh - 1 && opaque(cx, b + 1)) ++b;
+                // Rounded corners: draw the sides in until the whole box is opaque.
+                for (int i = 0; i < 16 && l <= r && t <= b && !allOpaque(l, t, r, b); ++i) {
+                    l += std::max(1, (r - l) / 32);
+                    r -= std::max(1, (r - l) / 32);
+                    t += std::max(1, (b - t) / 32);
+                    b -= std::max(1, (b - t) / 32);
+                }
+                // One texel more, for the texels a larger raster resolves within these.
+                if (l + 1 <= r - 1 && t + 1 <= b - 1 && allOpaque(l, t, r, b))
+                    box = {static_cast<float>(l + 1) / static_cast<float>(rw),
+                           static_cast<float>(t + 1) / static_cast<float>(rh),
+                           static_cast<float>(r) / static_cast<float>(rw),
+                           static_cast<float>(b) / static_cast<float>(rh)};
+            }
+            SDL_UnlockSurface(rgba);
+        }
+        if (rgba) SDL_FreeSurface(rgba);
+        if (art) SDL_FreeSurface(art);
+        found = opaque_.emplace(sprite, box).first;
+    }
+    const OpaqueBox& b = found->second;
+    if (!(b.u1 > b.u0) || !(b.v1 > b.v0)) return {};
+    // Inside by a pixel more, for the filtering at the box's edge.
+    const float x0 = c[0].x + b.u0 * w + 1, x1 = c[0].x + b.u1 * w - 1;
+    const float y0 = c[0].y + b.v0 * h + 1, y1 = c[0].y + b.v1 * h - 1;
+    if (!(x1 > x0) || !(y1 > y0)) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 void SdlRenderBackend::noteSprite(const std::string& sprite, const Quad& quad, Color tint) {
     // As drawSprite would count it, short of drawing.
     if (!(tint.a > 0) || !endsWithNoCase(sprite, ".svg")) return;

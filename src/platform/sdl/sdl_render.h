@@ -77,6 +77,7 @@ public:
     void noteSprite(const std::string& sprite, const Quad& quad, Color tint) override;
     bool keepsLook(const std::string& sprite, const Quad& quad) const override;
     long lookChanges() const override { return lookChanges_; }
+    Rect opaqueInside(const std::string& sprite, const Quad& quad) override;
 
     const Stats& stats() const { return stats_; }
 
@@ -165,6 +166,12 @@ private:
     bool targetsWork_ = true;   // the renderer draws into textures
     bool hasRegion_ = false;    // draws are held inside region_
     long lookChanges_ = 0;      // sprites moved to their coarser steps
+    // Each SVG's fully opaque box, as fractions of its art, by path; empty
+    // (u1 <= u0) where none was found.
+    struct OpaqueBox {
+        float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    };
+    std::unordered_map<std::string, OpaqueBox> opaque_;
     Rect region_{};
     std::vector<Rect> clips_;
     bool clipEmpty_ = false;

@@ -218,7 +218,7 @@ TEST_F(RenderTest, ScreenshotReadsTheFrameBeforePresentAndRefusesAfterIt) {
 // with lights along its edges whose brightness runs round (or all lit, with `rim` off), a title
 // that bobs (or stays), a text and a clipped strip.
 struct MotionScene {
-    std::string backdrop, light;
+    std::string backdrop, light, card;
     bool rim = true, bob = true;
     void draw(RenderBackend& r, int k) const {
         r.beginFrame(kClear);
@@ -240,6 +240,8 @@ struct MotionScene {
         r.pushClip(Rect{10, 150, 80, 20});
         r.drawFill(box(0, 140, 120, 175), Color{1, 1, 1, 0.5f});
         r.popClip();
+        // A rounded card over the title hides its bobbing, though not its corners' backdrop.
+        if (!card.empty()) r.drawSprite(card, box(100, -12, 220, 60), Color{0.9f, 0.8f, 0.6f, 1});
     }
 };
 
@@ -261,20 +263,26 @@ TEST_F(RenderTest, FramesDrawnInPartLookAsIfDrawnWhole) {
         "<rect width='320' height='180' fill='url(#g)'/><circle cx='60' cy='40' r='30' "
         "fill='#fff' fill-opacity='0.4'/></svg>");
     scene.light = discSvg();
+    const std::string card = writeFile(
+        "card.svg",
+        "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='50'>"
+        "<rect width='100' height='50' rx='12' fill='#fff'/></svg>");
     struct Case {
         const char* what;
-        bool rim, bob;
+        bool rim, bob, card;
         int last;
     };
     const Case cases[] = {
-        {"the rim's lights run", true, false, 17},
-        {"the title bobs", false, true, 9},
-        {"both", true, true, 23},
+        {"the rim's lights run", true, false, false, 17},
+        {"the title bobs", false, true, false, 9},
+        {"both", true, true, false, 23},
+        {"the title bobs under a card, the rim runs", true, true, true, 13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         scene.rim = c.rim;
         scene.bob = c.bob;
+        scene.card = c.card ? card : "";
         DrawList inPart(r());
         drawFrames(inPart, r(), scene, c.last);
         // Every frame changed; each after the first was drawn again only where it did, but for
@@ -302,6 +310,29 @@ TEST_F(RenderTest, FramesDrawnInPartLookAsIfDrawnWhole) {
             for (int x = 0; x < 320; ++x) differing += part.at(x, y) != full.at(x, y) ? 1 : 0;
         EXPECT_EQ(differing, 0);
     }
+}
+
+TEST_F(RenderTest, AChangeUnderOpaqueDrawingIsNotDrawnAtAll) {
+    MotionScene scene;
+    scene.backdrop = squareSvg();
+    scene.light = discSvg();
+    scene.card = writeFile("card.svg",
+                           "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='50'>"
+                           "<rect width='100' height='50' rx='12' fill='#fff'/></svg>");
+    scene.rim = false;
+    DrawList list(r());
+    drawFrames(list, r(), scene, 12);
+    // The first frame, and the second (the light's art was first seen at two sizes); the
+    // title's bobbing after them is hidden under the card.
+    EXPECT_EQ(list.framesDrawn(), 2);
+    // A card that lets a little through hides nothing.
+    scene.card = writeFile("glass.svg",
+                           "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='50'>"
+                           "<rect width='100' height='50' rx='12' fill='#fff' "
+                           "fill-opacity='0.95'/></svg>");
+    DrawList holed(r());
+    drawFrames(holed, r(), scene, 12);
+    EXPECT_GE(holed.framesDrawn(), 12);
 }
 
 TEST_F(RenderTest, ALostWindowAndASpriteMovedToOtherRastersAreDrawnWhole) {
