@@ -66,7 +66,8 @@ Rect uncovered(Rect r, const Rect& cover) {
 bool isSvg(const std::string& path) {
     if (path.size() < 4) return false;
     const char* tail = path.c_str() + path.size() - 4;
-    return tail[0] == '.' && (tail[1] | 32) == 's' && (tail[2] | 32) == 'v' && (tail[3] | 32) == 'g';
+    return tail[0] == '.' && (tail[1] | 32) == 's' && (tail[2] | 32) == 'v' &&
+           (tail[3] | 32) == 'g';
 }
 // A clip as the backends take it: not a number holds nothing, sides are never negative.
 Rect saneClip(Rect r) {
@@ -219,7 +220,9 @@ Rect DrawList::extentOf(const Command& c) {
             const Vec2 size = target_.measure(c.name, c.fontSize, c.bold);
             const int column = static_cast<int>(c.align) % 3;
             const int row = static_cast<int>(c.align) / 3;
-            const float left = column == 0 ? 0.f : column == 1 ? (boxW - size.x) * 0.5f : boxW - size.x;
+            const float left = column == 0   ? 0.f
+                               : column == 1 ? (boxW - size.x) * 0.5f
+                                             : boxW - size.x;
             const float top = row == 0 ? 0.f : row == 1 ? (boxH - size.y) * 0.5f : boxH - size.y;
             const float m = kEdge + 0.25f * std::fabs(c.fontSize);
             const float x0 = std::min(0.f, left) - m, x1 = std::max(boxW, left + size.x) + m;
@@ -263,8 +266,10 @@ bool DrawList::findRegions() {
     const Rect screen{0, 0, size.x, size.y};
     // Clips must match command for command: a clip that moved changes what all within it show.
     for (std::size_t i = 0; i < std::max(n, m); ++i) {
-        const bool clipNow = i < n && (now[i].kind == Kind::PushClip || now[i].kind == Kind::PopClip);
-        const bool clipWas = i < m && (was[i].kind == Kind::PushClip || was[i].kind == Kind::PopClip);
+        const bool clipNow =
+            i < n && (now[i].kind == Kind::PushClip || now[i].kind == Kind::PopClip);
+        const bool clipWas =
+            i < m && (was[i].kind == Kind::PushClip || was[i].kind == Kind::PopClip);
         if ((clipNow || clipWas) && !(i < n && i < m && now[i] == was[i])) return false;
     }
     for (std::size_t i = 0; i < n; ++i) {
@@ -291,26 +296,26 @@ bool DrawList::findRegions() {
     clips_.assign(1, screen);
     pieces_.clear();
     bool open = true;  // the clip holds pixels; the screen's own edge does not count
-    std::vector<char> openStack(1, 1);
+    openStack_.assign(1, 1);
     float changedArea = 0;
     for (std::size_t i = 0; i < std::max(n, m); ++i) {
         const Command& c = i < n ? now[i] : was[i];
         if (c.kind == Kind::PushClip) {
-            const Rect r = saneClip({c.quad.corner[0].x, c.quad.corner[0].y, c.quad.corner[1].x,
-                                     c.quad.corner[1].y});
+            const Rect r = saneClip(
+                {c.quad.corner[0].x, c.quad.corner[0].y, c.quad.corner[1].x, c.quad.corner[1].y});
             const bool nested = clips_.size() > 1;
             const Rect kept = nested ? r.intersect(clips_.back()) : r;
-            openStack.push_back(clipHoldsPixels(kept) ? 1 : 0);
+            openStack_.push_back(clipHoldsPixels(kept) ? 1 : 0);
             clips_.push_back(kept);
-            open = openStack.back() != 0;
+            open = openStack_.back() != 0;
             continue;
         }
         if (c.kind == Kind::PopClip) {
             if (clips_.size() > 1) {
                 clips_.pop_back();
-                openStack.pop_back();
+                openStack_.pop_back();
             }
-            open = clips_.size() == 1 || openStack.back() != 0;
+            open = clips_.size() == 1 || openStack_.back() != 0;
             continue;
         }
         const Rect within = clips_.back().intersect(screen);
@@ -405,7 +410,8 @@ void DrawList::replayRegions(bool present) {
         target_.redrawRegion(region, clears_[recording_]);
         for (std::size_t i = 0; i < n; ++i) {
             const Command& c = frame[i];
-            if (c.kind != Kind::PushClip && c.kind != Kind::PopClip && !overlaps(clipped_[i], region))
+            if (c.kind != Kind::PushClip && c.kind != Kind::PopClip &&
+                !overlaps(clipped_[i], region))
                 continue;
             replayOne(c);
         }
@@ -439,8 +445,8 @@ void DrawList::replayOne(const Command& c) {
             target_.drawText(run_, c.quad, c.color);
             break;
         case Kind::PushClip:
-            target_.pushClip({c.quad.corner[0].x, c.quad.corner[0].y, c.quad.corner[1].x,
-                              c.quad.corner[1].y});
+            target_.pushClip(
+                {c.quad.corner[0].x, c.quad.corner[0].y, c.quad.corner[1].x, c.quad.corner[1].y});
             break;
         case Kind::PopClip:
             target_.popClip();

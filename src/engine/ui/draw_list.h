@@ -97,8 +97,9 @@ private:
     std::vector<char> clipOpen_;
     std::vector<char> changed_;
     std::vector<Rect> clips_;
+    std::vector<char> openStack_;  // whether each clip of clips_ holds any pixel
     std::vector<std::pair<std::size_t, Rect>> pieces_;  // a changed command's pixels, old or new
-    std::vector<Rect> cover_;  // an unchanged command's opaque pixels
+    std::vector<Rect> cover_;                           // an unchanged command's opaque pixels
 };
 
 }  // namespace platform

@@ -625,8 +625,7 @@ void SdlRenderBackend::svgRasterSize(float w, float h, const FirstSize* seen, in
     }
 }
 
-void SdlRenderBackend::spriteRaster(const std::string& sprite, float w, float h, int* bw,
-                                    int* bh) {
+void SdlRenderBackend::spriteRaster(const std::string& sprite, float w, float h, int* bw, int* bh) {
     bool animated = false;
     auto seen = firstSize_.find(sprite);
     svgRasterSize(w, h, seen == firstSize_.end() ? nullptr : &seen->second, bw, bh, &animated);
@@ -672,7 +671,8 @@ Rect SdlRenderBackend::opaqueInside(const std::string& sprite, const Quad& quad)
                 SDL_RWclose(file);
             }
         }
-        SDL_Surface* rgba = art ? SDL_ConvertSurfaceFormat(art, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+        SDL_Surface* rgba =
+            art ? SDL_ConvertSurfaceFormat(art, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
         const int rw = rgba ? rgba->w : 0, rh = rgba ? rgba->h : 0;
         if (rgba && rw >= 8 && rh >= 8 && SDL_LockSurface(rgba) == 0) {
             auto opaque = [&](int x, int y) {

@@ -161,11 +161,11 @@ private:
     bool hasFrame_ = false;
     SDL_Texture* frame_ = nullptr;  // the kept target
     int frameW_ = 0, frameH_ = 0;
-    bool frameKept_ = false;    // frame_ holds the frame last presented
-    bool intoFrame_ = false;    // the frame being drawn goes into frame_
-    bool targetsWork_ = true;   // the renderer draws into textures
-    bool hasRegion_ = false;    // draws are held inside region_
-    long lookChanges_ = 0;      // sprites moved to their coarser steps
+    bool frameKept_ = false;   // frame_ holds the frame last presented
+    bool intoFrame_ = false;   // the frame being drawn goes into frame_
+    bool targetsWork_ = true;  // the renderer draws into textures
+    bool hasRegion_ = false;   // draws are held inside region_
+    long lookChanges_ = 0;     // sprites moved to their coarser steps
     // Each SVG's fully opaque box, as fractions of its art, by path; empty
     // (u1 <= u0) where none was found.
     struct OpaqueBox {

@@ -3,24 +3,24 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <functional>
-#include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/storage/files.h"
 #include "engine/core/log.h"
+#include "engine/storage/files.h"
 #include "engine/ui/draw_list.h"
 #include "engine/ui/render_backend.h"
 #include "platform/sdl/sdl_render.h"
@@ -226,9 +226,15 @@ struct MotionScene {
         r.drawFill(box(100, 60, 220, 140), Color{0.6f, 0.1f, 0.2f, 1});
         for (int i = 0; i < 12; ++i) {
             const float x = 104 + 10.f * static_cast<float>(i);
-            const float v = rim ? 0.5f + 0.5f * std::max(0.f, std::sin(0.7f * static_cast<float>(i) + 0.3f * static_cast<float>(k))) : 1.f;
+            const float v =
+                rim ? 0.5f + 0.5f * std::max(0.f, std::sin(0.7f * static_cast<float>(i) +
+                                                           0.3f * static_cast<float>(k)))
+                    : 1.f;
             r.drawSprite(light, box(x, 136, x + 6, 142), Color{0, v, 0, v});
-            r.drawSprite(light, box(96, 60 + 6.f * static_cast<float>(i), 102, 66 + 6.f * static_cast<float>(i)), Color{0, v, 0, v});
+            r.drawSprite(
+                light,
+                box(96, 60 + 6.f * static_cast<float>(i), 102, 66 + 6.f * static_cast<float>(i)),
+                Color{0, v, 0, v});
         }
         const float dy = bob ? 3.f * std::sin(0.25f * static_cast<float>(k)) : 0.f;
         r.drawSprite(light, box(130, 8 + dy, 190, 38 + dy), Color{1, 0.9f, 0.5f, 1});
@@ -255,18 +261,18 @@ void drawFrames(DrawList& list, RenderBackend& target, const MotionScene& scene,
 
 TEST_F(RenderTest, FramesDrawnInPartLookAsIfDrawnWhole) {
     MotionScene scene;
-    scene.backdrop = writeFile(
-        "backdrop.svg",
-        "<svg xmlns='http://www.w3.org/2000/svg' width='320' height='180'>"
-        "<defs><linearGradient id='g'><stop offset='0' stop-color='#234'/>"
-        "<stop offset='1' stop-color='#a6c'/></linearGradient></defs>"
-        "<rect width='320' height='180' fill='url(#g)'/><circle cx='60' cy='40' r='30' "
-        "fill='#fff' fill-opacity='0.4'/></svg>");
+    scene.backdrop =
+        writeFile("backdrop.svg",
+                  "<svg xmlns='http://www.w3.org/2000/svg' width='320' height='180'>"
+                  "<defs><linearGradient id='g'><stop offset='0' stop-color='#234'/>"
+                  "<stop offset='1' stop-color='#a6c'/></linearGradient></defs>"
+                  "<rect width='320' height='180' fill='url(#g)'/><circle cx='60' cy='40' r='30' "
+                  "fill='#fff' fill-opacity='0.4'/></svg>");
     scene.light = discSvg();
-    const std::string card = writeFile(
-        "card.svg",
-        "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='50'>"
-        "<rect width='100' height='50' rx='12' fill='#fff'/></svg>");
+    const std::string card =
+        writeFile("card.svg",
+                  "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='50'>"
+                  "<rect width='100' height='50' rx='12' fill='#fff'/></svg>");
     struct Case {
         const char* what;
         bool rim, bob, card;
