@@ -2,7 +2,8 @@
 """Tap to sound, end to end: real clicks into the running game, timed at the sound sink.
 
 Usage: bench/tap_to_sound.py [BUILD_DIR] [--taps N] [--size WxH] [--period FRAMES --periods N]
-                             [--autoplay-minutes M]
+                             [--rt-prio N] [--game PATH] [--autoplay-minutes M]
+                             [--floor-clicks N] [--cores LIST] [--keep DIR]
 
 Starts its own PulseAudio server (a null sink, no sound card needed) and its own Xvfb, runs
 echoband in free play with one instrument in a window there, and clicks one of its keys N times
@@ -10,16 +11,21 @@ echoband in free play with one instrument in a window there, and clicks one of i
 at every point of the frame. The sink's monitor is recorded with parec, each block stamped on the
 monotonic clock as it comes in; a click's latency is from the moment its request left for the X
 server to the first block holding its note's onset (so the figure includes the capture's own
-block, up to 2 ms). Prints the median and the 95th percentile, the game's own --stats line (from
-the event's stamp to the note's start), and the underruns PulseAudio logged for the game's
-stream while the clicks went on.
+block, up to 2 ms). Prints the median and the 95th percentile, split at the moment the game's
+event watch took each press (the game writes it at the debug level, on the same clock), the
+game's own --stats line (from the event's stamp to the note's start), and the underruns
+PulseAudio logged for the game's stream while the clicks went on. Then, for the measuring floor,
+it writes --floor-clicks clicks (50 by default) straight into the sink with pacat's 1 ms buffer
+and times them the same way: what that shows is the server, the sink, its monitor and the
+recorder, which the game's figure includes too.
 
 --period and --periods hand OpenAL Soft another period and queue (through ALSOFT_CONF, which the
 game leaves to the user) to try them. --autoplay-minutes M instead lets the autoplay bot play
-levels in the window for M minutes and counts the underruns over that time.
+levels in the window for M minutes and counts the underruns over that time. --keep DIR keeps
+PulseAudio's log (with its times) and the game's output.
 Needs: xvfb pulseaudio pulseaudio-utils libxtst-dev (make bench-tap installs them).
 """
-import argparse, json, os, random, signal, statistics, subprocess, sys, tempfile, threading, time
+import argparse, json, os, random, shutil, signal, statistics, subprocess, sys, tempfile, threading, time
 
 RATE = 48000
 
@@ -102,6 +108,36 @@ def onset_latency(rec, sent, threshold=600, quiet=30e-3, window=0.5):
     return None
 
 
+def floor_clicks(rec, env, count):
+    """The measuring floor: clicks written straight into the sink by pacat with a 1 ms buffer,
+    timed as the game's notes are (write to the first recorded block that holds them), so what it
+    shows is the server, the sink, the monitor and the recorder, without the game or its queue."""
+    if count <= 0:
+        return []
+    import array
+    player = subprocess.Popen(
+        ["pacat", "--playback", "--device=tap", "--format=s16le", "--channels=1", f"--rate={RATE}",
+         "--latency-msec=1", "--raw"], env=env, stdin=subprocess.PIPE)
+    click = array.array("h", [12000 if (i // 24) % 2 else -12000 for i in range(RATE // 100)])
+    time.sleep(1)
+    got = []
+    rnd = random.Random(2)
+    try:
+        for _ in range(count):
+            sent = time.monotonic()
+            player.stdin.write(click.tobytes())
+            player.stdin.flush()
+            time.sleep(0.25 + rnd.uniform(0, 5e-3))
+            lat = onset_latency(rec, sent, window=0.2)
+            if lat is not None:
+                got.append(lat * 1000)
+    finally:
+        player.stdin.close()
+        player.terminate()
+        player.wait(5)
+    return got
+
+
 def peak(rec):
     import array
     m = 0
@@ -127,7 +163,18 @@ def main():
     ap.add_argument("--rt-prio", type=int, help="OpenAL Soft's mixer thread priority to try")
     ap.add_argument("--game", help="another build's echoband to measure (its --stats line may differ)")
     ap.add_argument("--autoplay-minutes", type=float, default=0)
+    ap.add_argument("--floor-clicks", type=int, default=50,
+                    help="clicks played straight into the sink with pacat, for the measuring floor")
+    ap.add_argument("--cores", help="CPUs to pin everything to (the game, Xvfb, PulseAudio, "
+                    "the recorder), e.g. 12-14 or 2,3")
+    ap.add_argument("--keep", help="a folder to copy PulseAudio's log and the game's output into")
     args = ap.parse_args()
+    if args.cores:
+        cpus = set()
+        for part in args.cores.split(","):
+            lo, _, hi = part.partition("-")
+            cpus.update(range(int(lo), int(hi or lo) + 1))
+        os.sched_setaffinity(0, cpus)  # every process started from here on inherits it
     w, h = (int(v) for v in args.size.split("x"))
     if abs(w / h - 16 / 9) > 0.01:
         sys.exit("--size must be 16:9, so that the canvas maps straight onto the window")
@@ -146,6 +193,7 @@ def main():
         log = os.path.join(d, "pulse.log")
         pulse = subprocess.Popen(
             ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--log-level=debug",
+             "--log-time=1",
              f"--log-target=file:{log}", "-L", f"module-null-sink sink_name=tap rate={RATE}",
              "-L", f"module-native-protocol-unix socket={d}/native auth-anonymous=1"],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -185,6 +233,8 @@ def main():
             scale = w / 1920
             px, py = round((x + kw / 2) * scale), round(h - (y + kh / 2) * scale)
             run = [game, "--stats"] + base
+            # The debug level has the game write when its event watch took each press.
+            env = dict(env, ECHOBAND_LOG="debug")
         out = open(os.path.join(d, "game.out"), "w")
         app = subprocess.Popen(run, env=env, stdout=out, stderr=subprocess.STDOUT)
         procs.append(app)
@@ -217,6 +267,7 @@ def main():
                 time.sleep(1.45 + rnd.uniform(0, 1 / 60))
             time.sleep(0.5)
             end = os.path.getsize(log)
+            floor = floor_clicks(rec, env, args.floor_clicks)
             rec.stop()
         app.send_signal(signal.SIGTERM)
         app.wait(20)
@@ -249,11 +300,36 @@ def main():
         print(f"tap to sink: {len(got)} of {len(sent)} clicks heard, median "
               f"{statistics.median(got):.1f} ms, 95th percentile {percentile(got, 95):.1f} ms, "
               f"min {min(got):.1f} ms, max {max(got):.1f} ms")
+        taken = sorted(float(l.split("taken at ")[1].split()[0]) for l in stats.splitlines()
+                       if "sounded ahead of its frame, taken at" in l)
+        to_game = []
+        for t, v in zip(sent, lat):
+            hit = next((x for x in taken if t <= x < t + 0.5), None)
+            if hit is not None and v is not None:
+                to_game.append(((hit - t) * 1000, v * 1000 - (hit - t) * 1000))
+        if to_game:
+            a = [x for x, _ in to_game]
+            b = [y for _, y in to_game]
+            print(f"  click to the game's event watch: median {statistics.median(a):.2f} ms, "
+                  f"95th percentile {percentile(a, 95):.2f} ms, max {max(a):.2f} ms")
+            print(f"  from there to the sink: median {statistics.median(b):.1f} ms, "
+                  f"95th percentile {percentile(b, 95):.1f} ms, min {min(b):.1f} ms, "
+                  f"max {max(b):.1f} ms")
         print(f"underruns while clicking: {underruns}")
+        if floor:
+            print(f"floor, a click written straight to the sink (pacat, 1 ms): {len(floor)} of "
+                  f"{args.floor_clicks} heard, median {statistics.median(floor):.1f} ms, 95th "
+                  f"percentile {percentile(floor, 95):.1f} ms, min {min(floor):.1f} ms, "
+                  f"max {max(floor):.1f} ms")
         for l in stats.splitlines():
             if l.startswith("touch to sound") or l.startswith("frames:"):
                 print("game:", l)
     finally:
+        if args.keep:
+            os.makedirs(args.keep, exist_ok=True)
+            for name in ("pulse.log", "game.out"):
+                if os.path.exists(os.path.join(d, name)):
+                    shutil.copy(os.path.join(d, name), args.keep)
         for p in reversed(procs):
             if p.poll() is None:
                 p.terminate()

@@ -389,8 +389,9 @@ void RunningGame::arrived(bool down, Vec2 pixel, double age) {
         aheadOpen_ = false;
         return;
     }
+    const Clock::time_point taken = Clock::now();
     const Clock::time_point at =
-        Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(age));
+        taken - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(age));
     downTimes_.push_back(at);
     // A scripted or recorded run keeps the frames' own time; a held or paused game takes no press.
     Runtime& rt = *rt_;
@@ -403,6 +404,14 @@ void RunningGame::arrived(bool down, Vec2 pixel, double age) {
     rt.input().arrive(rt.roots(), rt.screenSize(), pixel);
     if (opt_.stats) stats_->frameDone(/*countFrame=*/false);
     ++aheadDowns_;
+    // On the monotonic clock, so that a tool sending the press can tell the way to the game from
+    // the way after it (bench/tap_to_sound.py); written once the note has started.
+    if (logLevel() == LogLevel::Debug) {
+        char line[96];
+        std::snprintf(line, sizeof line, "pointer-down sounded ahead of its frame, taken at %.6f s",
+                      std::chrono::duration<double>(taken.time_since_epoch()).count());
+        debug(line);
+    }
 }
 
 bool RunningGame::frame() {

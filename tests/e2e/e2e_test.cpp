@@ -438,6 +438,54 @@ TEST(EndToEnd, AFirstStartReadsTheShippedRastersOfItsSize) {
     }
 }
 
+// The speakers' period is the game's default, and any OpenAL Soft file of the user's wins over it:
+// ~/.alsoftrc, $XDG_CONFIG_HOME/alsoft.conf, a system folder of XDG_CONFIG_DIRS, ALSOFT_CONF. The
+// null driver's period, at 44.1 kHz, is what the settings asked (each a multiple of 4, which
+// OpenAL Soft rounds to, and a whole number of periods a second).
+TEST(EndToEnd, TheSpeakersPeriodIsTheGamesUnlessTheUsersOwnOpenAlSettingsSayOtherwise) {
+    struct Case {
+        const char* where;  // the user's file, under the test's folder; empty: none
+        const char* text;
+        const char* period;
+    };
+    const Case cases[] = {
+        {"", "", "period 256 frames"},
+        {"home/.alsoftrc", "[general]\nperiod_size = 420\n", "period 420 frames"},
+        {"config/alsoft.conf", "period_size = 900\n", "period 900 frames"},
+        {"xdg/alsoft.conf", "[general]\nperiod_size = 588\n", "period 588 frames"},
+        {"own.conf", "period_size = 700\n", "period 700 frames"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        TempDir dir;
+        for (const char* sub : {"/home", "/config", "/xdg", "/tmp"})
+            std::filesystem::create_directories(dir.path + sub);
+        if (*c.where) std::ofstream(dir.path + "/" + c.where) << c.text;
+        const std::string own = std::string(c.where) == "own.conf" ? dir.path + "/own.conf" : "";
+        const std::string env = "HOME=" + dir.path + "/home XDG_CONFIG_HOME=" + dir.path +
+                                "/config XDG_CONFIG_DIRS=" + dir.path + "/xdg ALSOFT_CONF=" + own +
+                                " TMPDIR=" + dir.path + "/tmp";
+        Outcome r = run("--frames 3 --stats --data-dir " + dir.path + "/data", env);
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_THAT(r.output, ::testing::HasSubstr("sound: OpenAL Soft speakers, 44100 Hz, " +
+                                                   std::string(c.period)));
+        // The game's settings file is gone once the device is open.
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path + "/tmp"));
+        // Where the system grants it, the sound threads start at real-time priority.
+        EXPECT_THAT(r.output, ::testing::ContainsRegex("sound: (the sound threads start at "
+                                                       "real-time|no real-time priority granted)"));
+    }
+
+    // OpenAL Soft's own switch for a real-time mixer, off in the user's file, keeps them normal.
+    TempDir dir;
+    std::filesystem::create_directories(dir.path + "/home");
+    std::ofstream(dir.path + "/home/.alsoftrc") << "[general]\nrt-prio = 0\n";
+    Outcome r = run("--frames 3 --data-dir " + dir.path + "/data",
+                    "HOME=" + dir.path + "/home XDG_CONFIG_HOME=" + dir.path + "/config");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, ::testing::HasSubstr("sound threads keep the normal priority"));
+}
+
 namespace {
 
 // The reset control of the menu works on every visit, not only the first.

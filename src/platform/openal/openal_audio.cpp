@@ -3,16 +3,22 @@
 #include <stdlib.h>
 #include <unistd.h>
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <pthread.h>
+#include <sched.h>
+#endif
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <dlfcn.h>
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -27,7 +33,9 @@ namespace {
 // clips are normalised near full scale, so their sum must not hit the limiter.
 constexpr ALfloat kMasterGain = 0.55f;
 
-// 256 frames x 3 periods is about 17 ms at 44.1 kHz, against OpenAL Soft's default of about 70 ms.
+// 256 frames x 3 periods is 16 ms at 48 kHz, against OpenAL Soft's default of about 70 ms: the
+// shortest queue that played a long autoplay without a gap here (docs/performance.md).
+constexpr int kSpeakerPeriodFrames = 256;
 constexpr const char* kSpeakerSettings =
     "[general]\n"
     "period_size = 256\n"
@@ -46,48 +54,134 @@ constexpr const char* kRecordingSettings =
     "resampler = cubic\n"
     "sources = 256\n";
 
-// OpenAL Soft reads its configuration once per process, at the first call; an extra file named by
-// ALSOFT_CONF is read last and so wins. While one of these lives the file and the variable exist;
-// the first device the process opens fixes the settings. For the speakers a user's own ALSOFT_CONF
-// is left alone; a recording replaces it, since a recording must not depend on the machine.
+// OpenAL Soft reads its configuration once per process, at the first call, from a list of files in
+// order, a later one overriding an earlier: /etc/openal/alsoft.conf, alsoft.conf in each folder of
+// XDG_CONFIG_DIRS from the least important (the last) on, ~/.alsoftrc, the user's
+// $XDG_CONFIG_HOME/alsoft.conf, and the file named by ALSOFT_CONF. The speakers' settings are
+// defaults, so they go in a folder put last in XDG_CONFIG_DIRS and every file of the user's wins;
+// a recording's go in ALSOFT_CONF, since a recording must not depend on the machine. The variable
+// is as it was once the device is open; the first device the process opens fixes the settings.
 class OpenAlSettings {
 public:
-    OpenAlSettings(const char* text, bool replaceUserFile) {
+    enum class Rank { Defaults, Overrides };
+
+    OpenAlSettings(const char* text, Rank rank) {
         static bool applied = false;
-        const char* userFile = std::getenv("ALSOFT_CONF");
-        if (applied || (userFile && !replaceUserFile)) return;
+        if (applied) return;
         applied = true;
         std::error_code ec;
-        const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+        std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
         if (ec) return;
-        std::string name = (dir / "echoband-openal-XXXXXX").string();
-        const int fd = ::mkstemp(name.data());
-        if (fd < 0) return;
+        tmp = std::filesystem::absolute(tmp, ec);
+        // A colon would split the folder in two in XDG_CONFIG_DIRS.
+        if (ec || tmp.string().find(':') != std::string::npos) tmp = "/tmp";
+        std::string dir = (tmp / "echoband-openal-XXXXXX").string();
+        if (!::mkdtemp(dir.data())) return;
+        dir_ = dir;
+        path_ = dir + "/alsoft.conf";
+        FILE* f = std::fopen(path_.c_str(), "w");
+        if (!f) return;
         const size_t length = std::strlen(text);
-        const bool written = ::write(fd, text, length) == static_cast<ssize_t>(length);
-        ::close(fd);
-        path_ = name;
-        if (!written) return;
-        if (userFile) userFile_ = userFile;
-        ::setenv("ALSOFT_CONF", path_.c_str(), 1);
+        const bool written = std::fwrite(text, 1, length, f) == length;
+        if (std::fclose(f) != 0 || !written) return;
+        variable_ = rank == Rank::Defaults ? "XDG_CONFIG_DIRS" : "ALSOFT_CONF";
+        if (const char* old = std::getenv(variable_)) old_ = old;
+        std::string value = path_;
+        if (rank == Rank::Defaults) {
+            // Unset or empty, OpenAL Soft reads /etc/xdg, which must keep its place above ours.
+            value = (old_ && !old_->empty() ? *old_ : std::string("/etc/xdg")) + ":" + dir_;
+        }
+        ::setenv(variable_, value.c_str(), 1);
         set_ = true;
     }
     ~OpenAlSettings() {
         if (set_) {
-            if (userFile_)
-                ::setenv("ALSOFT_CONF", userFile_->c_str(), 1);
+            if (old_)
+                ::setenv(variable_, old_->c_str(), 1);
             else
-                ::unsetenv("ALSOFT_CONF");
+                ::unsetenv(variable_);
         }
         if (!path_.empty()) std::remove(path_.c_str());
+        if (!dir_.empty()) ::rmdir(dir_.c_str());
     }
     OpenAlSettings(const OpenAlSettings&) = delete;
     OpenAlSettings& operator=(const OpenAlSettings&) = delete;
 
 private:
-    std::string path_;
-    std::optional<std::string> userFile_;
+    std::string dir_, path_;
+    const char* variable_ = nullptr;
+    std::optional<std::string> old_;
     bool set_ = false;
+};
+
+// One file's [general] key, as OpenAL Soft reads it: "#" starts a comment, a key before any
+// section is general, an empty value leaves the key unset.
+void readOpenAlSetting(const std::string& path, std::string_view key, std::optional<std::string>* out) {
+    std::ifstream file(path);
+    std::string line;
+    bool general = true;
+    auto trim = [](std::string s) {
+        const size_t b = s.find_first_not_of(" \t\r");
+        const size_t e = s.find_last_not_of(" \t\r");
+        return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+    };
+    while (std::getline(file, line)) {
+        line = trim(line.substr(0, line.find('#')));
+        if (line.empty()) continue;
+        if (line.front() == '[') {
+            const size_t end = line.find(']');
+            std::string section = trim(line.substr(1, end == std::string::npos ? end : end - 1));
+            std::transform(section.begin(), section.end(), section.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            general = section == "general";
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (!general || eq == std::string::npos || trim(line.substr(0, eq)) != key) continue;
+        const std::string value = trim(line.substr(eq + 1));
+        if (value.empty())
+            out->reset();
+        else
+            *out = value;
+    }
+}
+
+// The threads a device starts (its mixer, the sound server's client loop) take the scheduling of
+// the thread that starts them. For the time of the open the caller asks for the lowest real-time
+// priority, so that a sound thread's turn does not wait behind the drawing threads, which is a
+// gap in the sound and a late note; where the system does not grant it, nothing changes.
+class RealTimeSoundThreads {
+public:
+    RealTimeSoundThreads() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+        if (::pthread_getschedparam(::pthread_self(), &policy_, &param_) != 0) return;
+        if (policy_ != SCHED_OTHER) return;
+        sched_param raised{};
+        raised.sched_priority = ::sched_get_priority_min(SCHED_RR);
+        raised_ = ::pthread_setschedparam(::pthread_self(), SCHED_RR, &raised) == 0;
+#endif
+    }
+    bool raised() const {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+        return raised_;
+#else
+        return false;
+#endif
+    }
+    ~RealTimeSoundThreads() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+        if (raised_) ::pthread_setschedparam(::pthread_self(), policy_, &param_);
+#endif
+    }
+    RealTimeSoundThreads(const RealTimeSoundThreads&) = delete;
+    RealTimeSoundThreads& operator=(const RealTimeSoundThreads&) = delete;
+
+private:
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    int policy_ = SCHED_OTHER;
+    sched_param param_{};
+    bool raised_ = false;
+#endif
 };
 
 // A stereo 16-bit WAV written as it is rendered; the sizes in the header are filled in at the end.
@@ -518,6 +612,34 @@ void quietSoundLibraries() {
 
 }  // namespace
 
+std::optional<std::string> userOpenAlSetting(std::string_view key) {
+    std::optional<std::string> value;
+    auto env = [](const char* name) -> std::string {
+        const char* v = std::getenv(name);
+        return v ? v : "";
+    };
+    readOpenAlSetting("/etc/openal/alsoft.conf", key, &value);
+    std::string dirs = env("XDG_CONFIG_DIRS");
+    if (dirs.empty()) dirs = "/etc/xdg";
+    // The first folder listed is the most important, so it is read last.
+    std::vector<std::string> folders;
+    for (size_t at = 0; at <= dirs.size();) {
+        const size_t colon = std::min(dirs.find(':', at), dirs.size());
+        folders.push_back(dirs.substr(at, colon - at));
+        at = colon + 1;
+    }
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+        if (!it->empty() && it->front() == '/') readOpenAlSetting(*it + "/alsoft.conf", key, &value);
+    const std::string home = env("HOME");
+    if (!home.empty()) readOpenAlSetting(home + "/.alsoftrc", key, &value);
+    if (const std::string config = env("XDG_CONFIG_HOME"); !config.empty())
+        readOpenAlSetting(config + "/alsoft.conf", key, &value);
+    else if (!home.empty())
+        readOpenAlSetting(home + "/.config/alsoft.conf", key, &value);
+    if (const std::string own = env("ALSOFT_CONF"); !own.empty()) readOpenAlSetting(own, key, &value);
+    return value;
+}
+
 std::unique_ptr<AudioDevice> openSpeakerAudioDevice() {
     quietSoundLibraries();
     std::string why;
@@ -525,19 +647,28 @@ std::unique_ptr<AudioDevice> openSpeakerAudioDevice() {
         log("sound: " + why);
         return nullptr;
     }
+    // OpenAL Soft's own switch for a real-time mixer: the player's rt-prio = 0 keeps every sound
+    // thread at the normal priority.
+    const std::optional<std::string> rtPrio = userOpenAlSetting("rt-prio");
+    std::optional<RealTimeSoundThreads> realTime;
+    if (!rtPrio || std::atoi(rtPrio->c_str()) > 0) realTime.emplace();
+    debug(!realTime             ? "sound: the sound threads keep the normal priority, as rt-prio asks"
+          : realTime->raised() ? "sound: the sound threads start at real-time priority"
+                               : "sound: no real-time priority granted; the sound threads keep the "
+                                 "normal one");
     ALCdevice* device = nullptr;
     {
-        OpenAlSettings settings(kSpeakerSettings, /*replaceUserFile=*/false);
+        OpenAlSettings settings(kSpeakerSettings, OpenAlSettings::Rank::Defaults);
         device = alcOpenDevice(nullptr);
     }
     if (!device) return nullptr;
-        // OpenAL Soft 1.19 takes its period from the settings above; later versions read this hint.
-        // The browser's OpenAL refuses any attribute, and a refused context would leave the game
-        // mute.
+        // OpenAL Soft takes its period from the settings above and ignores this hint, which other
+        // implementations may read. The browser's OpenAL refuses any attribute, and a refused
+        // context would leave the game mute.
 #ifdef __EMSCRIPTEN__
     const ALCint* attributes = nullptr;
 #else
-    const ALCint attributes[] = {ALC_REFRESH, 100, 0};
+    const ALCint attributes[] = {ALC_REFRESH, 48000 / kSpeakerPeriodFrames, 0};
 #endif
     ALCcontext* context = alcCreateContext(device, attributes);
     if (!context) {
@@ -561,7 +692,7 @@ std::unique_ptr<AudioDevice> openRecordingAudioDevice(const std::string& wavPath
     if (std::string why; !loadOpenAl(&why)) return failed(why);
     ALCdevice* device = nullptr;
     {
-        OpenAlSettings settings(kRecordingSettings, /*replaceUserFile=*/true);
+        OpenAlSettings settings(kRecordingSettings, OpenAlSettings::Rank::Overrides);
         if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
             device = alcLoopbackOpenDeviceSOFT(nullptr);
     }

@@ -2,7 +2,9 @@
 // Sound through OpenAL Soft: the machine's speakers, or a loopback device that renders into a WAV
 // file on the game's own timeline (headless and recorded runs; it needs no sound card).
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/audio/audio_device.h"
 
@@ -18,5 +20,10 @@ std::unique_ptr<AudioDevice> openSpeakerAudioDevice();
 // the device or the file cannot be opened.
 std::unique_ptr<AudioDevice> openRecordingAudioDevice(const std::string& wavPath, int sampleRate,
                                                       std::string* error);
+
+// A [general] setting of OpenAL Soft as the user's own files give it, the later file winning as
+// OpenAL Soft reads them (/etc/openal/alsoft.conf, alsoft.conf in the folders of XDG_CONFIG_DIRS,
+// ~/.alsoftrc, $XDG_CONFIG_HOME/alsoft.conf, ALSOFT_CONF); nullopt where none sets it.
+std::optional<std::string> userOpenAlSetting(std::string_view key);
 
 }  // namespace platform
