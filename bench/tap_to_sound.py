@@ -277,7 +277,9 @@ def main():
             f.seek(start)
             during = f.read(end - start).decode(errors="replace")
         underruns = sum(1 for l in during.splitlines() if "underrun of" in l.lower())
-        sound = next((l for l in stats.splitlines() if l.startswith("sound:")), "sound: ?")
+        # The stats' own line comes last; the debug level has other "sound:" lines before it.
+        sound = next((l for l in reversed(stats.splitlines()) if l.startswith("sound:")),
+                     "sound: ?")
         # What PulseAudio made of each playback stream's request (OpenAL Soft opens one to probe
         # the server, then the game's).
         final = []
