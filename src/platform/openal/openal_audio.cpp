@@ -35,7 +35,7 @@ constexpr ALfloat kMasterGain = 0.55f;
 
 // 256 frames x 3 periods is 16 ms at 48 kHz, against OpenAL Soft's default of about 70 ms: the
 // shortest queue that played a long autoplay without a gap here (docs/performance.md).
-constexpr int kSpeakerPeriodFrames = 256;
+[[maybe_unused]] constexpr int kSpeakerPeriodFrames = 256;  // the browser's OpenAL takes no hint
 constexpr const char* kSpeakerSettings =
     "[general]\n"
     "period_size = 256\n"
