@@ -17,7 +17,7 @@ SLOWEST := tools/ci/slowest_tests
 PLAY_DIR ?= play-output
 
 .PHONY: play test deps build build-asan bench fuzz clean web web-deps web-test-deps test-web \
-        measure-web torture serve-web install deb bench-tap catalogs
+        measure-web torture serve-web install deb bench-tap bench-compare catalogs
 PREFIX ?= /usr/local
 
 # The browser build: emscripten and the libraries it links, built from Debian's source packages
@@ -80,8 +80,20 @@ bench: build
 	python3 bench/startup.py build/default
 	python3 bench/first_launch.py build/default/src/app/echoband
 	python3 bench/play_memory.py build/default
-	python3 bench/compare.py build/default
+	@$(MAKE) --no-print-directory bench-compare
 	@$(MAKE) --no-print-directory bench-tap
+
+# The frame benchmark of this tree against the previous commit's (bench/compare.py): that commit
+# built once into build/default/bench-base/, both run in turns, instructions a frame counted under
+# valgrind; a case more than x1.10 of the previous commit's fails the step. Not part of `make test`.
+# COMPARE_ARGS passes options on, e.g. COMPARE_ARGS="--base main --rounds 9".
+COMPARE_PACKAGES := valgrind
+COMPARE_ARGS ?=
+bench-compare:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(COMPARE_PACKAGES)"
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS) --target scene_frame_bench
+	python3 bench/compare.py build/default --jobs $(JOBS) $(COMPARE_ARGS)
 
 # Tap to sound end to end: clicks into the game under its own Xvfb, timed at its own PulseAudio
 # null sink (bench/tap_to_sound.py); about two minutes, not part of `make test`. TAP_ARGS passes

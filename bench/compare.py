@@ -2,11 +2,12 @@
 """Compares the frame benchmark of this tree with that of an earlier commit, so that a regression
 in the frame's logic shows in the commit that makes it.
 
-    python3 bench/compare.py [BUILD_DIR] [--base REF] [--rounds N] [--filter REGEX]
+    python3 bench/compare.py [BUILD_DIR] [--base REF] [--rounds N] [--filter REGEX] [--jobs N]
 
 The earlier commit (HEAD~1 unless --base says otherwise) is exported with `git archive` into a
-scratch folder under BUILD_DIR/bench-base/<commit> and its scene_frame_bench built there (kept, so
-a second comparison against the same commit builds nothing). The two programs then run in turns,
+scratch folder under BUILD_DIR/bench-base/<commit> and its scene_frame_bench built there as the
+default preset builds (kept, so a second comparison against the same commit builds nothing, and
+through ccache, so a first one mostly reads the cache). The two programs then run in turns,
 N rounds each, and the medians are compared: a shared machine moves both alike. Under valgrind,
 the instructions of one frame are counted as well (the difference of two runs of fixed frame
 counts), which a busy machine does not move at all. A case more than 10 % slower by instructions
@@ -31,7 +32,7 @@ def run(cmd, **kw):
     return subprocess.run(cmd, check=True, **kw)
 
 
-def build_base(repo, build_dir, ref):
+def build_base(repo, build_dir, ref, jobs):
     commit = run(["git", "-C", repo, "rev-parse", ref], capture_output=True,
                  text=True).stdout.strip()
     scratch = os.path.join(build_dir, "bench-base", commit)
@@ -45,11 +46,13 @@ def build_base(repo, build_dir, ref):
         if archive.wait() != 0:
             sys.exit(f"compare: cannot export {ref}")
         run(["cmake", "-S", src, "-B", os.path.join(scratch, "build"), "-G", "Ninja",
-             "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+             "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG",
+             "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG", "-DECHOBAND_CCACHE=ON",
+             "-DECHOBAND_LINKER=auto",
              # The sound clips are this build's: rendering them again would cost minutes.
              f"-DECHOBAND_CLIP_DIR={os.path.join(build_dir, 'clips')}"],
             stdout=subprocess.DEVNULL)
-        run(["cmake", "--build", os.path.join(scratch, "build"), "-j", "4", "--target", BENCH],
+        run(["cmake", "--build", os.path.join(scratch, "build"), "-j", str(jobs), "--target", BENCH],
             stdout=subprocess.DEVNULL)
     return commit[:10], program
 
@@ -87,6 +90,7 @@ def main():
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--filter", default=".")
     ap.add_argument("--no-valgrind", action="store_true")
+    ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2, help="for the base's build")
     a = ap.parse_args()
     repo = run(["git", "rev-parse", "--show-toplevel"], capture_output=True,
                text=True).stdout.strip()
@@ -94,7 +98,7 @@ def main():
     here = os.path.join(build_dir, "bench", BENCH)
     if not os.path.exists(here):
         sys.exit(f"compare: build {here} first")
-    base_id, base = build_base(repo, build_dir, a.base)
+    base_id, base = build_base(repo, build_dir, a.base, a.jobs)
 
     times = {"base": {}, "this": {}}
     for _ in range(a.rounds):  # in turns, so both see the same machine

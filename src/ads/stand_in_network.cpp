@@ -1,6 +1,7 @@
 #include "ads/stand_in_network.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 
 #include "engine/core/log.h"
@@ -235,7 +236,7 @@ void StandInAdView::afterFrame() {
     // Drawn over the scene like a network's own view: the same canvas, the last root.
     for (auto& r : rt.roots())
         if (r.get() != &self && r->alive() && r->tryComponent<Canvas>()) {
-            self.transform() = r->transform();
+            self.setTransform(std::as_const(*r).transform());
             break;
         }
     if (!rt.roots().empty() && rt.roots().back().get() != &self)

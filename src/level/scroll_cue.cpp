@@ -1,6 +1,7 @@
 #include "level/scroll_cue.h"
 
 #include <cmath>
+#include <utility>
 
 #include "level/instrument_snap.h"
 #include "engine/ui/scroll_view.h"
@@ -48,11 +49,11 @@ void ScrollCue::afterFrame() {
     _nudge = std::max(0.f, _nudge - frameTime());
     if (SceneObject* l = Left.get()) {
         l->setActive(HiddenLeft());
-        l->transform().offset.x = -push;
+        l->setOffset({-push, std::as_const(*l).transform().offset.y});
     }
     if (SceneObject* r = Right.get()) {
         r->setActive(HiddenRight());
-        r->transform().offset.x = push;
+        r->setOffset({push, std::as_const(*r).transform().offset.y});
     }
 }
 

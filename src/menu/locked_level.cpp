@@ -1,6 +1,7 @@
 #include "menu/locked_level.h"
 
 #include <cmath>
+#include <utility>
 
 #include <algorithm>
 
@@ -31,12 +32,15 @@ void LockedLevel::onPointer(const PointerEvent& e) {
 
 Sequence LockedLevel::Shake() {
     // A quarter of a second of a damped side-to-side shake: the button says no.
-    Transform& t = object().transform();
+    // Each frame's offset through the setter: a reference kept across frames would leave the
+    // object's kept matrix where the first frame put it.
+    SceneObject& o = object();
+    const float y = std::as_const(o).transform().offset.y;
     for (float time = 0; time < 0.25f; time += frameTime()) {
-        t.offset.x = 14 * std::sin(time * 60) * (1 - time / 0.25f);
+        o.setOffset({14 * std::sin(time * 60) * (1 - time / 0.25f), y});
         co_await nextFrame();
     }
-    t.offset.x = 0;
+    o.setOffset({0, y});
 }
 
 void LockedNote::Show(const std::string& message) {

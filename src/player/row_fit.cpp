@@ -24,11 +24,12 @@ void RowFit::onFrame() {
     auto& group = object().component<platform::LayoutGroup>();
     const bool portrait = portraitScreen(runtime());
     group.vertical = StackInPortrait && portrait ? true : _vertical;
-    platform::Vec3& scale = object().transform().scale;
+    platform::SceneObject& o = object();
+    const platform::Vec3 scale = o.localScale();
     if (PortraitOnly) {
         if (!same(scale, _lastSet)) _given = scale;  // set since by someone else
         if (!portrait) {
-            scale = _lastSet = _given;
+            o.setLocalScale(_lastSet = _given);
             return;
         }
     }
@@ -45,7 +46,7 @@ void RowFit::onFrame() {
             k = std::clamp(fits, 1.f,
                            std::max(1.f, portrait ? MaxPortraitScale : MaxLandscapeScale));
     }
-    scale = _lastSet = _scale * k;
+    o.setLocalScale(_lastSet = _scale * k);
 }
 
 }  // namespace echoband

@@ -513,14 +513,22 @@ TEST_F(Menu, ALockedLevelLooksLockedAndATapNamesTheLevelToWinFirst) {
         }
         preferences().setInt("LevelNumber", 99);
         const long long loads = stage->runtime().sceneLoads();
+        const SceneObject& shaken = button(c.firstLocked + 1);
+        const Vec3 still = shaken.worldPosition();
         tap(c.firstLocked + 1);
         SceneObject& note = requireOneOf<LockedNote>().object();
         EXPECT_EQ(note.child("Text").component<Text>().text, c.message);
         EXPECT_EQ(note.component<GroupFade>().alpha, 1);
         EXPECT_FALSE(note.component<GroupFade>().catchesInput) << "the note blocks no tap";
         EXPECT_EQ(handlers(c.firstLocked + 1), 0);
-        stage->step(30);
-        EXPECT_EQ(button(c.firstLocked + 1).transform().offset.x, 0) << "the shake ends in place";
+        float moved = 0;
+        for (int f = 0; f < 30; ++f) {
+            stage->step();
+            moved = std::max(moved, std::fabs(shaken.worldPosition().x - still.x));
+        }
+        EXPECT_GT(moved, 1) << "the button is seen to shake";
+        EXPECT_NEAR(shaken.worldPosition().x, still.x, 1e-3f) << "the shake ends in place";
+        EXPECT_EQ(button(c.firstLocked + 1).transform().offset.x, 0);
         stage->runFor(2);
         EXPECT_EQ(note.component<GroupFade>().alpha, 0) << "the note fades after a moment";
         EXPECT_EQ(preferences().getInt("LevelNumber", 0), 99);

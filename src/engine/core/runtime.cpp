@@ -252,7 +252,7 @@ std::unique_ptr<SceneObject> Runtime::copyTree(const SceneObject& original) {
             return c;
         };
     auto root = build(original);
-    SceneObject::noteHierarchyChange();  // activity and parents were set behind the setters
+    root->placedAnew();  // activity and parents were set behind the setters
     // Pass 2: every component, so that component references have their copy to point at.
     std::vector<std::tuple<const ComponentType*, const Component*, Component*>> comps;
     for (auto& [s, c] : order)
@@ -295,7 +295,7 @@ SceneObject& Runtime::instantiate(const SceneObject& original, SceneObject* pare
     SceneObject& ref = *copy;
     copy->parent_ = parent;
     parent->children_.push_back(std::move(copy));
-    SceneObject::noteHierarchyChange();
+    ref.placedAnew();
     if (keepWorld) {
         Affine local = parent->worldMatrix().inverse() * world;
         ref.transform().rotation = local.rotationDegrees();

@@ -432,7 +432,7 @@ std::unique_ptr<SceneObject> SceneBuilder::buildObject(const Json& nodeIn, LoadC
             bool a = true;
             FieldCodec<bool>::read(v, a, ctx);
             obj->active_ = a;
-            SceneObject::noteHierarchyChange();
+            obj->forgetActivity();
         } else if (k == "rect") {
             readTransform(v, obj->transform(), ctx);
         } else if (k == "scale") {
@@ -483,7 +483,7 @@ std::unique_ptr<SceneObject> SceneBuilder::buildObject(const Json& nodeIn, LoadC
                 auto child = buildObject(v[i], ctx);
                 child->parent_ = obj.get();
                 obj->children_.push_back(std::move(child));
-                SceneObject::noteHierarchyChange();
+                obj->children_.back()->placedAnew();
             }
         } else {
             PathGuard g(ctx, k);

@@ -73,18 +73,34 @@ Runtime& SceneObject::runtime() const {
     throw MissingPart(path() + ": not in a running game");
 }
 
-bool SceneObject::activeInHierarchy() const {
-    const std::uint64_t now = count(hierarchyChanges_);
-    if (activeStamp_ == now) return activeCached_;
+bool SceneObject::workOutActive() const {
     activeCached_ = active_ && (!parent_ || parent_->activeInHierarchy());
-    activeStamp_ = now;
+    activeKnown_ = true;
     return activeCached_;
+}
+
+void SceneObject::forgetActivity() const {
+    if (!activeKnown_) return;
+    activeKnown_ = false;
+    for (auto& c : children_) c->forgetActivity();
+}
+
+void SceneObject::forgetPlacement() const {
+    if (!sizeKnown_ && !worldKnown_) return;
+    sizeKnown_ = worldKnown_ = false;
+    for (auto& c : children_) c->forgetPlacement();
+}
+
+void SceneObject::forgetWorld() const {
+    if (!worldKnown_) return;
+    worldKnown_ = false;
+    for (auto& c : children_) c->forgetWorld();
 }
 
 void SceneObject::setActive(bool on) {
     if (active_ == on) return;
     active_ = on;
-    noteHierarchyChange();
+    forgetActivity();
     if (on && activeInHierarchy())
         if (Runtime* rt = runtimeOrNull()) rt->objectActivated(*this);
 }
@@ -129,7 +145,6 @@ void SceneObject::setSiblingIndex(int index) {
     auto self = std::move(v[from]);
     v.erase(v.begin() + from);
     v.insert(v.begin() + index, std::move(self));
-    noteHierarchyChange();
 }
 
 void SceneObject::setParent(SceneObject* newParent, bool keepWorld) {
@@ -149,7 +164,7 @@ void SceneObject::setParent(SceneObject* newParent, bool keepWorld) {
     }
     if (!self) return;  // not owned by a tree we know
     parent_ = newParent;
-    noteHierarchyChange();
+    placedAnew();
     if (newParent)
         newParent->children_.push_back(std::move(self));
     else if (rt)
@@ -170,13 +185,11 @@ static Vec2 parentSizeOf(const SceneObject& o) {
     return o.parent() ? o.parent()->size() : Vec2{0, 0};
 }
 
-Vec2 SceneObject::size() const {
-    const std::uint64_t now = count(transformChanges_);
-    if (sizeStamp_ == now) return sizeCached_;
+Vec2 SceneObject::workOutSize() const {
     Vec2 ps = parentSizeOf(*this);
     sizeCached_ = {(t_.anchorMax.x - t_.anchorMin.x) * ps.x + t_.sizeDelta.x,
                    (t_.anchorMax.y - t_.anchorMin.y) * ps.y + t_.sizeDelta.y};
-    sizeStamp_ = now;
+    sizeKnown_ = true;
     return sizeCached_;
 }
 
@@ -186,7 +199,20 @@ void SceneObject::setSize(Vec2 s) {
                      s.y - (t_.anchorMax.y - t_.anchorMin.y) * ps.y};
     if (delta.x == t_.sizeDelta.x && delta.y == t_.sizeDelta.y) return;
     t_.sizeDelta = delta;
-    noteTransformChange();
+    forgetPlacement();
+}
+
+void SceneObject::setTransform(const Transform& t) {
+    // Anchors, pivot and size reach the descendants' sizes; the rest only world matrices.
+    const bool placement = !(t.anchorMin == t_.anchorMin && t.anchorMax == t_.anchorMax &&
+                             t.pivot == t_.pivot && t.sizeDelta == t_.sizeDelta);
+    const bool moved = !(t.anchoredPosition == t_.anchoredPosition && t.offset == t_.offset &&
+                         t.z == t_.z && t.scale == t_.scale && t.rotation == t_.rotation);
+    t_ = t;
+    if (placement)
+        forgetPlacement();
+    else if (moved)
+        forgetWorld();
 }
 
 
@@ -215,7 +241,7 @@ void SceneObject::setLocalPosition(Vec3 p) {
     Vec2 ref = anchorReference(*this);
     t_.anchoredPosition = {p.x - ref.x - t_.offset.x, p.y - ref.y - t_.offset.y};
     t_.z = p.z;
-    noteTransformChange();
+    forgetWorld();
 }
 
 Affine SceneObject::localMatrix() const {
@@ -233,11 +259,9 @@ Affine SceneObject::localMatrix() const {
     return m;
 }
 
-Affine SceneObject::worldMatrix() const {
-    const std::uint64_t now = count(transformChanges_);
-    if (worldStamp_ == now) return worldCached_;
+Affine SceneObject::workOutWorld() const {
     worldCached_ = parent_ ? parent_->worldMatrix() * localMatrix() : localMatrix();
-    worldStamp_ = now;
+    worldKnown_ = true;
     return worldCached_;
 }
 

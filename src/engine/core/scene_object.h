@@ -1,7 +1,6 @@
 #pragma once
 // Scene objects: a named, tagged node of the scene tree with a transform (which is always also a
 // layout rectangle, since everything in the game is user interface) and a list of components.
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -144,20 +143,15 @@ public:
 
     // --- activity
     bool activeSelf() const { return active_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return activeKnown_ ? activeCached_ : workOutActive(); }
     void setActive(bool on);
 
     // --- caches
-    // Every object keeps its activity in the hierarchy, size and world matrix from the last time
-    // they were asked for, stamped with a count of the scene changes that could alter them; a
-    // change anywhere moves the count on and so invalidates every kept value at once. Writes through
-    // transform() count as changes when the reference is taken; code that changes an object behind
-    // these setters (a scene builder, a copy) says so with these two calls.
-    static void noteTransformChange() { bump(transformChanges_); }
-    static void noteHierarchyChange() {
-        bump(hierarchyChanges_);
-        bump(transformChanges_);
-    }
+    // Every object keeps its activity in the hierarchy, its size and its world matrix from the
+    // last time they were asked for, until a change of its own or of an ancestor's makes it and its
+    // descendants forget them: an animated object then costs its own subtree, not the scene.
+    // A write through transform() counts as a change when the reference is taken, so a write kept
+    // for later (across frames, or after the answers were asked for again) goes through a setter.
 
     // --- hierarchy
     SceneObject* parent() const { return parent_; }
@@ -179,33 +173,47 @@ public:
 
     // --- transform
     Transform& transform() {
-        noteTransformChange();
+        forgetPlacement();
         return t_;
     }
     const Transform& transform() const { return t_; }
-    Vec2 size() const;  // the rectangle's width and height
+    // Sets the whole transform; the kept answers are forgotten only for what changed, so a layout
+    // that places its children where they already are costs nothing afterwards.
+    void setTransform(const Transform& t);
+    void setOffset(Vec2 o) {
+        if (o == t_.offset) return;
+        t_.offset = o;
+        forgetWorld();
+    }
+    // The preferred size is no part of the placement: writing it keeps every kept answer.
+    void setNatural(Vec2 n) { t_.natural = n; }
+    // The rectangle's width and height.
+    Vec2 size() const { return sizeKnown_ ? sizeCached_ : workOutSize(); }
     Vec3 localPosition() const;
     void setLocalPosition(Vec3 p);
     Vec3 localScale() const { return t_.scale; }
     void setLocalScale(Vec3 s) {
-        noteTransformChange();
+        if (s == t_.scale) return;
         t_.scale = s;
+        forgetWorld();
     }
     float localRotation() const { return t_.rotation; }
     void setLocalRotation(float degrees) {
-        noteTransformChange();
+        if (degrees == t_.rotation) return;
         t_.rotation = degrees;
+        forgetWorld();
     }
     Vec2 anchoredPosition() const { return t_.anchoredPosition; }
     void setAnchoredPosition(Vec2 p) {
-        noteTransformChange();
+        if (p == t_.anchoredPosition) return;
         t_.anchoredPosition = p;
+        forgetWorld();
     }
     void setSize(Vec2 s);  // sets sizeDelta so that the rectangle gets this size
     // The rectangle in local coordinates (lower-left corner at -pivot * size).
     Rect localRect() const;
     Affine localMatrix() const;
-    Affine worldMatrix() const;
+    Affine worldMatrix() const { return worldKnown_ ? worldCached_ : workOutWorld(); }
     Vec3 worldPosition() const;
     Vec2 localToWorld(Vec2 local) const { return worldMatrix().apply(local); }
     // World corners of the rectangle: lower-left, upper-left, upper-right, lower-right.
@@ -238,15 +246,20 @@ private:
         static const char key = 0;
         return &key;
     }
-    // Scene files are checked on a second thread while the window opens; their objects reach the
-    // frame only after it has joined, so plain loads and stores (no locked add) are enough.
-    using ChangeCount = std::atomic<std::uint64_t>;
-    static void bump(ChangeCount& n) {
-        n.store(n.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    // The kept answers of this object and its descendants. Each stops at an object that knows
+    // nothing already: an answer is only ever worked out after its parent's, so the descendants
+    // of such an object know nothing either.
+    bool workOutActive() const;
+    Vec2 workOutSize() const;
+    Affine workOutWorld() const;
+    void forgetActivity() const;
+    void forgetPlacement() const;  // sizes and world matrices
+    void forgetWorld() const;      // world matrices only: a move keeps every size
+    // A new parent or activity set behind the setters (a scene builder, a copy).
+    void placedAnew() const {
+        forgetActivity();
+        forgetPlacement();
     }
-    static std::uint64_t count(const ChangeCount& n) { return n.load(std::memory_order_relaxed); }
-    inline static ChangeCount transformChanges_{1};
-    inline static ChangeCount hierarchyChanges_{1};
     std::string name_;
     std::string tag_;
     Runtime* runtime_ = nullptr;  // on a root of a runtime's scene
@@ -264,9 +277,9 @@ private:
     mutable std::vector<std::pair<const void*, void*>> lookups_;
     mutable void* slots_[kLookupSlots] = {};
     mutable std::uint16_t slotsKnown_ = 0;  // bit i: slots_[i] holds the answer
-    mutable std::uint64_t activeStamp_ = 0;
-    mutable std::uint64_t sizeStamp_ = 0;
-    mutable std::uint64_t worldStamp_ = 0;
+    mutable bool activeKnown_ = false;
+    mutable bool sizeKnown_ = false;
+    mutable bool worldKnown_ = false;
     mutable bool activeCached_ = false;
     mutable Vec2 sizeCached_;
     mutable Affine worldCached_;

@@ -235,7 +235,7 @@ void AnimationController::apply(double playhead) {
                 if (GroupFade* f = b.fade.get()) f->alpha = v[0];
                 break;
             case AnimatedProperty::Offset:
-                o->transform().offset = {v[0], v[1]};
+                o->setOffset({v[0], v[1]});
                 break;
         }
     }

@@ -1,6 +1,7 @@
 #include "engine/ui/layout.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/ui/ui.h"
 
@@ -95,9 +96,10 @@ void LayoutGroup::arrange() {
     float total = 0;
     for (size_t i = 0; i < n; ++i) {
         Vec2 cur = kids[i]->size();
-        Vec2& nat = kids[i]->transform().natural;
+        Vec2 nat = std::as_const(*kids[i]).transform().natural;
         if (nat.x < 0 && (vertical ? controlCross : controlMain)) nat.x = cur.x;
         if (nat.y < 0 && (vertical ? controlMain : controlCross)) nat.y = cur.y;
+        kids[i]->setNatural(nat);
         Vec2 pref = controlMain || controlCross ? preferredSizeOf(*kids[i]) : cur;
         mainSize[i] = controlMain ? (vertical ? pref.y : pref.x) : (vertical ? cur.y : cur.x);
         float cp = vertical ? pref.x : pref.y;
@@ -123,12 +125,9 @@ void LayoutGroup::arrange() {
 
     for (size_t i = 0; i < n; ++i) {
         SceneObject& k = *kids[i];
-        Transform& t = k.transform();
-        // Children of a group hang from the parent's upper-left corner.
-        t.anchorMin = t.anchorMax = {0, 1};
+        const Transform& t = std::as_const(k).transform();
         float w = vertical ? crossSize[i] : mainSize[i];
         float h = vertical ? mainSize[i] : crossSize[i];
-        t.sizeDelta = {w, h};
         float inSlot = (slot[i] - mainSize[i]) * aMain;
         float crossOff = (availCross - (vertical ? w : h)) * aCross;
         float left, top;  // offsets of the child's box from the group's upper-left corner
@@ -139,7 +138,15 @@ void LayoutGroup::arrange() {
             left = paddingLeft + pos + inSlot;
             top = paddingTop + crossOff;
         }
-        t.anchoredPosition = {left + t.pivot.x * w, -(top + (1 - t.pivot.y) * h)};
+        // Children of a group hang from the parent's upper-left corner. Only what differs is
+        // written: a child left where it was keeps its kept size and matrix.
+        const Vec2 corner{0, 1}, sized{w, h};
+        if (!(t.anchorMin == corner && t.anchorMax == corner && t.sizeDelta == sized)) {
+            Transform& placed = k.transform();
+            placed.anchorMin = placed.anchorMax = corner;
+            placed.sizeDelta = sized;
+        }
+        k.setAnchoredPosition({left + t.pivot.x * w, -(top + (1 - t.pivot.y) * h)});
         pos += slot[i] + spacing;
     }
     (void)r;

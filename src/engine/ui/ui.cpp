@@ -1,6 +1,7 @@
 #include "engine/ui/ui.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/ui/input.h"
 #include "engine/core/log.h"
@@ -20,7 +21,8 @@ float Canvas::scaleFor(Vec2 px) const {
 void Canvas::fit(Vec2 px) {
     float s = scaleFor(px);
     SceneObject& o = object();
-    Transform& t = o.transform();
+    // Written as a whole, and so forgotten only when the screen changed.
+    Transform t = std::as_const(o).transform();
     t.anchorMin = t.anchorMax = {0.5f, 0.5f};
     t.pivot = {0.5f, 0.5f};
     t.sizeDelta = {px.x / s, px.y / s};
@@ -28,6 +30,7 @@ void Canvas::fit(Vec2 px) {
     t.rotation = 0;
     t.anchoredPosition = {px.x / 2, px.y / 2};
     t.z = 0;
+    o.setTransform(t);
 }
 
 // ---- Text

@@ -2,49 +2,14 @@
 // type) against the same answers worked out afresh from the fields, after every kind of change.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
+#include <utility>
 
+#include "fresh_answers.h"
 #include "probe.h"
 
 namespace test {
 namespace {
-
-bool freshActive(const SceneObject& o) {
-    for (const SceneObject* p = &o; p; p = p->parent())
-        if (!p->activeSelf()) return false;
-    return true;
-}
-
-Vec2 freshSize(const SceneObject& o) {
-    const Transform& t = o.transform();
-    Vec2 ps = o.parent() ? freshSize(*o.parent()) : Vec2{0, 0};
-    return {(t.anchorMax.x - t.anchorMin.x) * ps.x + t.sizeDelta.x,
-            (t.anchorMax.y - t.anchorMin.y) * ps.y + t.sizeDelta.y};
-}
-
-Affine freshWorld(const SceneObject& o) {
-    const Transform& t = o.transform();
-    Vec2 ref{0, 0};
-    if (const SceneObject* p = o.parent()) {
-        Vec2 s = freshSize(*p);
-        const Transform& pt = p->transform();
-        Rect pr{-pt.pivot.x * s.x, -pt.pivot.y * s.y, s.x, s.y};
-        Vec2 amin{pr.x + t.anchorMin.x * pr.w, pr.y + t.anchorMin.y * pr.h};
-        Vec2 amax{pr.x + t.anchorMax.x * pr.w, pr.y + t.anchorMax.y * pr.h};
-        ref = {amin.x + (amax.x - amin.x) * t.pivot.x, amin.y + (amax.y - amin.y) * t.pivot.y};
-    }
-    float r = t.rotation * 3.14159265358979f / 180.f;
-    Affine m;
-    m.a = std::cos(r) * t.scale.x;
-    m.b = std::sin(r) * t.scale.x;
-    m.c = -std::sin(r) * t.scale.y;
-    m.d = std::cos(r) * t.scale.y;
-    m.tx = ref.x + t.anchoredPosition.x + t.offset.x;
-    m.ty = ref.y + t.anchoredPosition.y + t.offset.y;
-    m.tz = t.z;
-    return o.parent() ? freshWorld(*o.parent()) * m : m;
-}
 
 struct Tree {
     SceneObject *root, *mid, *leaf, *other;
@@ -76,15 +41,10 @@ protected:
     }
 };
 
-void expectFresh(const SceneObject& o) {
-    EXPECT_EQ(o.activeInHierarchy(), freshActive(o)) << o.path();
-    Vec2 s = o.size(), fs = freshSize(o);
-    EXPECT_FLOAT_EQ(s.x, fs.x) << o.path();
-    EXPECT_FLOAT_EQ(s.y, fs.y) << o.path();
-    Affine w = o.worldMatrix(), fw = freshWorld(o);
-    for (auto [a, b] : {std::pair{w.a, fw.a}, {w.b, fw.b}, {w.c, fw.c}, {w.d, fw.d},
-                        {w.tx, fw.tx}, {w.ty, fw.ty}, {w.tz, fw.tz}})
-        EXPECT_NEAR(a, b, 1e-3f) << o.path();
+// Every living object of the tree.
+void expectAllFresh(const Tree& t) {
+    for (const SceneObject* o : {t.root, t.mid, t.leaf, t.other})
+        if (o->alive()) expectFresh(*o);
 }
 
 TEST_F(KeptAnswers, EveryChangeOfAnAncestorOrOfTheTreeReachesTheLeaf) {
@@ -111,14 +71,58 @@ TEST_F(KeptAnswers, EveryChangeOfAnAncestorOrOfTheTreeReachesTheLeaf) {
         {"a copy under another parent", [](Tree& t) {
              t.leaf = &stageRuntime().instantiate(*t.mid, t.other, false);
          }},
+        {"new anchors of the parent", [](Tree& t) { t.mid->transform().anchorMax = {0.5f, 1}; }},
+        {"a new pivot of the parent", [](Tree& t) { t.mid->transform().pivot = {0, 1}; }},
+        {"an offset", [](Tree& t) { t.root->setOffset({-3, 8}); }},
+        {"a whole transform that resizes", [](Tree& t) {
+             Transform r = std::as_const(*t.mid).transform();
+             r.sizeDelta = {70, 70};
+             t.mid->setTransform(r);
+         }},
+        {"a whole transform that only moves", [](Tree& t) {
+             Transform r = std::as_const(*t.root).transform();
+             r.anchoredPosition = {11, 12};
+             r.rotation = 45;
+             t.root->setTransform(r);
+         }},
+        {"a whole transform from another object", [](Tree& t) {
+             t.mid->setTransform(std::as_const(*t.other).transform());
+         }},
+        {"the same transform again", [](Tree& t) {
+             t.mid->setTransform(std::as_const(*t.mid).transform());
+             t.mid->setLocalScale(t.mid->localScale());
+         }},
+        {"a position set in the parent's space", [](Tree& t) { t.leaf->setLocalPosition({1, 2, 3}); }},
+        {"an ancestor's child deactivated", [](Tree& t) { t.mid->setActive(false); }},
+        {"a sibling moved first", [](Tree& t) {
+             t.other->setParent(t.root, false);
+             t.other->moveFirst();
+             t.other->setAnchoredPosition({40, 40});
+         }},
+        {"a destroyed sibling", [](Tree& t) {
+             t.other->setParent(t.mid, false);
+             stageRuntime().destroyNow(*t.other);
+             t.mid->setSize({300, 30});
+         }},
+        {"a destroyed parent, the leaf kept out of it", [](Tree& t) {
+             t.leaf->setParent(t.other, true);
+             stageRuntime().destroyNow(*t.mid);
+             t.other->setLocalRotation(-30);
+         }},
+        {"an inactive copy, activated", [](Tree& t) {
+             t.mid->setActive(false);
+             SceneObject& copy = stageRuntime().instantiate(*t.mid, t.other, false);
+             t.leaf = copy.childAt(0);
+             expectFresh(*t.leaf);
+             copy.setActive(true);
+         }},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
         Tree t = make();
-        expectFresh(*t.leaf);  // the answers are kept now
+        expectAllFresh(t);  // the answers are kept now
         c.apply(t);
-        expectFresh(*t.leaf);
-        expectFresh(*t.mid);
+        expectAllFresh(t);
     }
 }
 

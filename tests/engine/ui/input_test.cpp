@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/ui/scroll_view.h"
 #include "probe.h"
@@ -58,6 +59,84 @@ TEST_F(Input, ClickOnlyWhenDownAndUpLandOnTheSameButton) {
     stage.up({350, 150});  // let go over another button: no click anywhere
     stage.step();
     EXPECT_TRUE(calls().empty());
+}
+
+// A button taps where it is drawn now, after any change of it or of its parent since the last
+// frame's taps, and not where it was.
+TEST_F(Input, AButtonTakesTapsWhereItsLastChangesPutIt) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneObject& b0, SceneObject& b2)> apply;
+        Vec2 hit;   // lands on B0 now
+        Vec2 miss;  // lands on nothing
+    };
+    const Case cases[] = {
+        {"moved by its offset", [](SceneObject& b0, SceneObject&) { b0.setOffset({500, 0}); },
+         {650, 150}, {150, 150}},
+        {"moved through its transform",
+         [](SceneObject& b0, SceneObject&) { b0.transform().anchoredPosition = {600, 400}; },
+         {650, 450}, {150, 150}},
+        {"under a new parent",
+         [](SceneObject& b0, SceneObject& b2) { b0.setParent(&b2, false); }, {450, 250},
+         {150, 150}},
+        {"under a new parent that then moves",
+         [](SceneObject& b0, SceneObject& b2) {
+             b0.setParent(&b2, false);
+             stageRuntime().layout();
+             (void)b0.worldMatrix();
+             b2.setAnchoredPosition({300, 400});
+         },
+         {450, 550}, {450, 250}},
+        {"grown to the left by new anchors",
+         [](SceneObject& b0, SceneObject&) {
+             b0.setParent(stageRuntime().findByName("B2"), false);
+             b0.transform().anchorMin = {0, 0};
+             b0.transform().anchorMax = {1, 1};
+             b0.transform().sizeDelta = {0, 0};
+             b0.setAnchoredPosition({-100, 0});
+         },
+         {250, 150}, {150, 150}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load();
+        SceneObject& b0 = *findByName("B0");
+        SceneObject& b2 = *findByName("B2");
+        stage.tap({150, 150});  // everything asked for once
+        stage.step();
+        journal().clear();
+        c.apply(b0, b2);
+        stage.step();
+        stage.tap(c.miss);
+        stage.step();
+        EXPECT_TRUE(calls().empty());
+        stage.tap(c.hit);
+        stage.step();
+        EXPECT_THAT(calls(), ElementsAre("ping B0"));
+    }
+}
+
+// A button under a parent switched off takes no taps, and takes them again when it is back.
+TEST_F(Input, AButtonUnderASwitchedOffParentTakesNoTapsUntilItIsBack) {
+    load();
+    SceneObject& b0 = *findByName("B0");
+    SceneObject& b2 = *findByName("B2");
+    b0.setParent(&b2, false);
+    stage.step();
+    stage.tap({450, 250});
+    stage.step();
+    EXPECT_THAT(calls(), ElementsAre("ping B0"));
+    journal().clear();
+    b2.setActive(false);
+    stage.step();
+    stage.tap({450, 250});
+    stage.step();
+    EXPECT_TRUE(calls().empty());
+    b2.setActive(true);
+    stage.step();
+    stage.tap({450, 250});
+    stage.step();
+    EXPECT_THAT(calls(), ElementsAre("ping B0"));
 }
 
 TEST_F(Input, GroupThatDoesNotCatchInputLetsTouchesThrough) {

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "fresh_answers.h"
 #include "probe.h"
 
 namespace test {
@@ -164,6 +167,54 @@ TEST_F(Layout, InactiveChildrenTakeNoPlace) {
     stage.runtime().layout();
     EXPECT_FLOAT_EQ(offset(row, 1).x, 0);
     EXPECT_FLOAT_EQ(offset(row, 2).x, 100);
+}
+
+// A laid-out child's kept size and world matrix follow every change its group sees, and the
+// first child's world position matches what the change makes of the row.
+TEST_F(Layout, PlacedChildrenFollowEveryChangeTheirGroupSees) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneObject& row)> apply;
+        Vec2 firstLeftTop;  // child 0's upper-left corner in the row's space afterwards
+    };
+    const Case cases[] = {
+        {"a first sibling switched off",
+         [](SceneObject& row) { row.childAt(0)->setActive(false); }, {0, 0}},
+        {"a first sibling destroyed",
+         [](SceneObject& row) { stageRuntime().destroyNow(*row.childAt(0)); }, {0, 0}},
+        {"the row moved", [](SceneObject& row) { row.setAnchoredPosition({-50, 20}); }, {0, 0}},
+        {"the row resized", [](SceneObject& row) { row.setSize({600, 300}); }, {0, 0}},
+        {"more padding",
+         [](SceneObject& row) { row.component<LayoutGroup>().paddingLeft = 30; }, {30, 0}},
+        {"the row's pivot moved",
+         [](SceneObject& row) { row.transform().pivot = {0, 0}; }, {0, 0}},
+        {"a child grown", [](SceneObject& row) { row.childAt(0)->setSize({300, 50}); }, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneObject& row = load(boxes({{100, 50}, {200, 80}, {50, 50}}),
+                                R"({"type": "LayoutGroup", "spacing": 10})");
+        stage.step();
+        for (auto& k : row.children()) expectFresh(*k);
+        c.apply(row);
+        stage.step();
+        expectFresh(row);
+        int first = -1;
+        for (int i = 0; i < row.childCount(); ++i)
+            if (row.childAt(i)->alive()) {
+                expectFresh(*row.childAt(i));
+                if (first < 0 && row.childAt(i)->activeSelf()) first = i;
+            }
+        ASSERT_GE(first, 0);
+        const SceneObject& k = *row.childAt(first);
+        Vec2 corners[4];
+        k.worldCorners(corners);  // lower-left, upper-left, ...
+        Rect pr = row.localRect();
+        Vec2 want = std::as_const(row).worldMatrix().apply(
+            {pr.x + c.firstLeftTop.x, pr.y + pr.h - c.firstLeftTop.y});
+        EXPECT_NEAR(corners[1].x, want.x, 1e-3f);
+        EXPECT_NEAR(corners[1].y, want.y, 1e-3f);
+    }
 }
 
 // Without a font the stage measures 0.55 em a glyph: at font size 20 a glyph is 11 units wide.
