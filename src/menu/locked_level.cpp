@@ -35,12 +35,12 @@ Sequence LockedLevel::Shake() {
     // Each frame's offset through the setter: a reference kept across frames would leave the
     // object's kept matrix where the first frame put it.
     SceneObject& o = object();
-    const float y = std::as_const(o).transform().offset.y;
+    auto sideways = [&o](float x) { o.setOffset({x, std::as_const(o).transform().offset.y}); };
     for (float time = 0; time < 0.25f; time += frameTime()) {
-        o.setOffset({14 * std::sin(time * 60) * (1 - time / 0.25f), y});
+        sideways(14 * std::sin(time * 60) * (1 - time / 0.25f));
         co_await nextFrame();
     }
-    o.setOffset({0, y});
+    sideways(0);
 }
 
 void LockedNote::Show(const std::string& message) {

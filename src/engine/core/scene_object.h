@@ -246,12 +246,13 @@ private:
         static const char key = 0;
         return &key;
     }
-    // The kept answers of this object and its descendants. Each stops at an object that knows
-    // nothing already: an answer is only ever worked out after its parent's, so the descendants
-    // of such an object know nothing either.
+    // The answers worked out and kept, when they are not known.
     bool workOutActive() const;
     Vec2 workOutSize() const;
     Affine workOutWorld() const;
+    // Forget the kept answers of this object and its descendants. Each stops at an object that
+    // knows nothing already: an answer is only ever worked out after its parent's, so the
+    // descendants of such an object know nothing either.
     void forgetActivity() const;
     void forgetPlacement() const;  // sizes and world matrices
     void forgetWorld() const;      // world matrices only: a move keeps every size
