@@ -5,7 +5,10 @@
      --menu-sprites  draws what the game's menu draws in its first frame instead: textures of the
                      sizes of its 17 sprite rasters and 23 text lines, uploaded from memory, in
                      about as many quads as the menu.
-     --when-presented  prints when the frame was presented, on the system's monotonic clock. */
+     --when-presented  prints when the frame was presented, on the system's monotonic clock.
+     --present-for S  then goes on for S seconds at 60 frames a second, each frame cleared, one
+                     small quad moved and presented: the floor of a screen where anything moves,
+                     which bench/idle_cores.sh measures beside the game's scenes. */
 #include <SDL.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -38,7 +41,9 @@ static int drawTexture(SDL_Renderer* r, int w, int h, int copies) {
 
 int main(int argc, char** argv) {
     int quad = 0, menu = 0, when = 0;
+    double presentFor = 0;
     for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--present-for") == 0 && i + 1 < argc) presentFor = atof(argv[++i]);
         if (strcmp(argv[i], "--quad") == 0) quad = 1;
         if (strcmp(argv[i], "--menu-sprites") == 0) menu = 1;
         if (strcmp(argv[i], "--when-presented") == 0) when = 1;
@@ -67,6 +72,22 @@ int main(int argc, char** argv) {
         struct timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
         printf("presented at %.6f\n", (double)now.tv_sec + (double)now.tv_nsec * 1e-9);
+    }
+    const Uint64 frequency = SDL_GetPerformanceFrequency(), start = SDL_GetPerformanceCounter();
+    for (long frame = 1; (double)(SDL_GetPerformanceCounter() - start) / frequency < presentFor;
+         ++frame) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+        }
+        SDL_SetRenderDrawColor(r, 20, 16, 40, 255);
+        SDL_RenderClear(r);
+        const SDL_Rect light = {(int)(frame % 64) * 16, 600, 24, 24};
+        SDL_SetRenderDrawColor(r, 40, 200, 60, 255);
+        SDL_RenderFillRect(r, &light);
+        SDL_RenderPresent(r);
+        const double due = (double)frame / 60.0,
+                     now = (double)(SDL_GetPerformanceCounter() - start) / frequency;
+        if (due > now) SDL_Delay((Uint32)((due - now) * 1000.0));
     }
     SDL_DestroyRenderer(r);
     SDL_DestroyWindow(w);

@@ -4,6 +4,9 @@
 # scene by scene in turns, so a busy machine weighs on all alike.
 #
 #   bench/idle_cores.sh [ECHOBAND ...]     (default build/default/src/app/echoband; needs Xvfb)
+#
+# Last, the floor of a screen where anything moves: bench/bare_window presenting 60 frames a
+# second with one small square moving (what a rim's lights need at the least).
 set -u
 programs=("$@")
 [ ${#programs[@]} -eq 0 ] && programs=(build/default/src/app/echoband)
@@ -48,3 +51,16 @@ for scene in "${scenes[@]}"; do
       "$(awk -v a="$a" -v b="$b" -v t="$ticks" 'BEGIN { printf "%.3f", (b - a) / t / 5 }')"
   done
 done
+floor=build/default/bench/bare_window
+if [ -x "$floor" ]; then
+  DISPLAY=:$display "$floor" --present-for 20 >/dev/null 2>&1 &
+  pid=$!
+  sleep 8
+  a=$(awk '{print $14 + $15}' /proc/$pid/stat)
+  sleep 5
+  b=$(awk '{print $14 + $15}' /proc/$pid/stat)
+  kill $pid
+  wait $pid 2>/dev/null
+  printf '%-42s %-44s %s cores\n' "floor: 60 presents a second" "$floor" \
+    "$(awk -v a="$a" -v b="$b" -v t="$(getconf CLK_TCK)" 'BEGIN { printf "%.3f", (b - a) / t / 5 }')"
+fi

@@ -993,6 +993,12 @@ Vec2 SdlRenderBackend::measure(const std::string& text, float fontSize, bool bol
     if (px == 0) return {0, 0};
     TTF_Font* f = font(px, bold);
     if (!f) return ApproximateTextMeasurer().measure(text, static_cast<float>(px), bold);
+    measureKey_.assign(reinterpret_cast<const char*>(&px), sizeof px);
+    measureKey_ += bold ? 'b' : 'r';
+    measureKey_ += text;
+    if (auto known = measured_.find(measureKey_); known != measured_.end()) return known->second;
+    // Bounded, since texts such as a timer can take new values without end.
+    if (measured_.size() >= 4096) measured_.clear();
     int widest = 0, lines = 0;
     std::size_t start = 0;
     while (true) {
@@ -1009,7 +1015,9 @@ Vec2 SdlRenderBackend::measure(const std::string& text, float fontSize, bool bol
     }
     const FontMetrics* m = metrics(px, bold);
     int height = m ? (lines - 1) * m->lineSkip + m->height : 0;
-    return {static_cast<float>(widest), static_cast<float>(height)};
+    const Vec2 size{static_cast<float>(widest), static_cast<float>(height)};
+    measured_.emplace(measureKey_, size);
+    return size;
 }
 
 void SdlRenderBackend::drawText(const TextRun& run, const Quad& box, Color tint) {

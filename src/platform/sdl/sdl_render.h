@@ -176,6 +176,10 @@ private:
     std::vector<Rect> clips_;
     bool clipEmpty_ = false;
     std::string line_;  // scratch: one text line, null-terminated for SDL2_ttf
+    // Sizes already measured, by pixel size, weight and text: a fitted text is measured at several
+    // sizes every frame it is laid out, and each measure shapes the text and reads glyphs anew.
+    std::unordered_map<std::string, Vec2> measured_;
+    std::string measureKey_;  // scratch for the key of measured_
     std::string key_;   // scratch: cache key, reused so a cache hit allocates nothing
     Stats stats_;
 };
