@@ -132,14 +132,20 @@ bool overlap(const std::array<float, 4>& a, const std::array<float, 4>& b) {
 // of its edge, at the case's own scale.
 constexpr float kFrameBand = 28;
 
-// Each gadget of a screen (a radial pad or its lamp switch) lies inside its case's frame and on
-// none of its notes; at rest it is also at least 44 px both ways. Returns how many it measured.
-int checkGadgets(const std::vector<e2e::Control>& ui, float pxPerUnit, bool atRest) {
+// Each gadget of a screen (a radial pad or its lamp switch, or a block slider where a finger
+// takes it) lies inside its case's frame and on none of its notes; at rest it is also at least
+// 44 px both ways, and a slider shares no ground with another gadget, so that two fingers can
+// each take their own. Returns how many it measured; *sliders counts the sliders among them.
+int checkGadgets(const std::vector<e2e::Control>& ui, float pxPerUnit, bool atRest,
+                 int* sliders = nullptr) {
     static const std::regex note("/Note[0-9]+$");
     int gadgets = 0;
     for (const e2e::Control& g : ui) {
-        if (g.path.find("/Gadgets/") == std::string::npos || g.isCase || g.calls.empty()) continue;
+        if (g.path.find("/Gadgets/") == std::string::npos || g.isCase ||
+            (g.calls.empty() && !g.isSlider))
+            continue;
         ++gadgets;
+        if (g.isSlider && sliders) ++*sliders;
         const e2e::Control* box = nullptr;
         for (const e2e::Control& c : ui)
             if (c.isCase && g.path.starts_with(c.path + "/")) box = &c;
@@ -157,6 +163,13 @@ int checkGadgets(const std::vector<e2e::Control>& ui, float pxPerUnit, bool atRe
                 << g.path << " on the frame's right";
             EXPECT_LE(g.rect[1] + g.rect[3], box->rect[1] + box->rect[3] - band)
                 << g.path << " on the frame's top";
+            if (g.isSlider) {
+                for (const e2e::Control& o : ui)
+                    if (&o != &g && o.path.find("/Gadgets/") != std::string::npos &&
+                        o.path.starts_with(box->path + "/") && (o.isSlider || !o.calls.empty())) {
+                        EXPECT_FALSE(overlap(g.rect, o.rect)) << g.path << " covers " << o.path;
+                    }
+            }
         }
         for (const e2e::Control& n : ui)
             if (std::regex_search(n.path, note) && n.path.starts_with(box->path + "/")) {
@@ -216,7 +229,7 @@ TEST(TouchEndToEnd, ControlsAndTextsAreSizedForFingersOnAPhoneUprightAndTurned) 
             {"level 6", dump("--scene 1 --level 6 --frames 30")},
             {"free play of flute and celesta", dump("--scene NoGame --instruments 6,7 --frames 30")}};
         static const std::regex note("/Note[0-9]+$");
-        int gadgets = 0;
+        int gadgets = 0, sliders = 0;
         for (const auto& [name, ui] : screens) {
             SCOPED_TRACE(phone.size() + " " + name);
             EXPECT_GT(ui.size(), 2u);
@@ -252,11 +265,14 @@ TEST(TouchEndToEnd, ControlsAndTextsAreSizedForFingersOnAPhoneUprightAndTurned) 
             if (played) {
                 EXPECT_GT(notes, 4) << "no notes measured";
             }
-            gadgets += checkGadgets(ui, k, true);
+            gadgets += checkGadgets(ui, k, true, &sliders);
         }
         // A pad and its switch for each of the flute's two pads and the celesta's one, in the
         // picker's preview, in free play of the two and of eight, and in levels 5 and 6 (one each).
         EXPECT_GE(gadgets, 6 + 6 + 6 + 4 + 2);
+        // The flute's two sliders, the guitar's and the vibraphone's one, in the picker's preview
+        // and in free play of eight, and the flute's in level 5 and its free play with the celesta.
+        EXPECT_GE(sliders, 4 + 4 + 2 + 2) << "block sliders measured";
 
         // Each pad tapped (where its switch is not) after the demonstration, then looked at
         // large: it has grown away from the notes.
