@@ -66,11 +66,11 @@ struct Control {
     float fontSize = 0;           // a text's drawn letter size in canvas units
     bool interactable = false;
     std::vector<std::string> calls;
-    bool isCase = false;  // an instrument's case, not a control
-    float scale = 0;      // a case's canvas units per unit of its own size
-    bool isSlider = false;           // a block slider: rect is where a finger takes it
-    std::array<float, 4> bar{};      // a slider's blocks as drawn
-    int lit = 0;                     // a slider's lit blocks
+    bool isCase = false;         // an instrument's case, not a control
+    float scale = 0;             // a case's canvas units per unit of its own size
+    bool isSlider = false;       // a block slider: rect is where a finger takes it
+    std::array<float, 4> bar{};  // a slider's blocks as drawn
+    int lit = 0;                 // a slider's lit blocks
     // The middle of the rectangle, as a script's "tap X Y" wants it.
     std::string centre() const {
         return std::to_string(rect[0] + rect[2] / 2) + " " + std::to_string(rect[1] + rect[3] / 2);

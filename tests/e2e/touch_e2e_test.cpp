@@ -137,9 +137,9 @@ TEST(TouchEndToEnd, TwoFingersFillTheFlutesTwoSlidersFromTheMarginsOfTheirReach)
         EXPECT_EQ(lit[b.path], 1);
         lit = play("0.3 down 0 " + at(a, 0.5f, aAbove) + "\n0.3 down 1 " + at(b, 0.1f, bBelow) +
                    "\n0.6 move 0 " + at(a, 1.4f, aAbove + 400) + "\n0.6 move 1 " +
-                   at(b, 0.7f, bBelow) + "\n0.9 up 0 " + at(a, 1.4f, aAbove + 400) +
-                   "\n0.9 up 1 " + at(b, 0.7f, bBelow) + "\n1.1 down 0 " +
-                   at(b, 0.1f, b.rect[1] - 6) + "\n1.2 up 0 " + at(b, 0.1f, b.rect[1] - 6) + "\n");
+                   at(b, 0.7f, bBelow) + "\n0.9 up 0 " + at(a, 1.4f, aAbove + 400) + "\n0.9 up 1 " +
+                   at(b, 0.7f, bBelow) + "\n1.1 down 0 " + at(b, 0.1f, b.rect[1] - 6) +
+                   "\n1.2 up 0 " + at(b, 0.1f, b.rect[1] - 6) + "\n");
         EXPECT_EQ(lit[a.path], 5);
         EXPECT_EQ(lit[b.path], 4);
     }
@@ -323,7 +323,8 @@ TEST(TouchEndToEnd, ControlsAndTextsAreSizedForFingersOnAPhoneUprightAndTurned) 
             }
             gadgets += checkGadgets(ui, k, true, &sliders);
             for (const e2e::Control& c : ui)
-                if (c.isSlider && c.path.find("/Flute/Gadgets/") != std::string::npos) ++fluteSliders;
+                if (c.isSlider && c.path.find("/Flute/Gadgets/") != std::string::npos)
+                    ++fluteSliders;
         }
         // A pad and its switch for each of the flute's two pads and the celesta's one, in the
         // picker's preview, in free play of the two and of eight, and in levels 5 and 6 (one each).

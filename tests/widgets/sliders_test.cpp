@@ -242,10 +242,10 @@ TEST(Finger, ASliderFollowsTheFingerThatPressedItNotAnEarlierOne) {
 
 struct ReachCase {
     const char* type;
-    int hardness;     // N = hardness + 1
-    Vec2 reachSize;   // in the slider's own axes
-    Vec2 margin;      // where the finger lands, from the bar's lower left, in canvas units
-    Vec2 slideTo;     // where it slides, the same way
+    int hardness;    // N = hardness + 1
+    Vec2 reachSize;  // in the slider's own axes
+    Vec2 margin;     // where the finger lands, from the bar's lower left, in canvas units
+    Vec2 slideTo;    // where it slides, the same way
     int litOnLanding, litAfterSliding;
 };
 
