@@ -64,7 +64,8 @@ Options:
   --print-save FILE         print the progress record in FILE as JSON and exit
   --dump-ui FILE.json       after the last frame, write every active object with a button
                             or a text (path, rectangle in canvas units, text, click calls)
-                            and each instrument's case (its rectangle and scale)
+                            and each instrument's case (its rectangle and scale), and each
+                            block slider (where a finger takes it, its blocks, how many lit)
   --ads none|stand-in       the ad network: none (the default: no ads are shown) or a stand-in
                             that draws test ads, for tests and demonstrations
   --ad-load SECONDS|fail    with --ads stand-in: its loads complete after SECONDS (0 to 3600,

@@ -9,6 +9,7 @@
 #include "engine/ui/ui.h"
 #include "freeplay/play_note_non_game.h"
 #include "level/play_note.h"
+#include "widgets/slider_modded.h"
 
 namespace echoband {
 
@@ -54,6 +55,20 @@ void visit(Runtime& rt, const SceneObject& obj, Json& out) {
         const float own = obj.localRect().w;
         const float drawn = e["rect"][2].get<float>();
         e["scale"] = own > 0 ? std::round(drawn / own * 1000) / 1000 : 0.f;
+        out.push_back(std::move(e));
+    }
+    // A block slider has no button but takes a finger: its rectangle is where a finger takes it
+    // (its reach, when it has one), "bar" the blocks it draws and "lit" how many of them are lit.
+    if (const auto* slider = obj.tryComponent<Assets::Scripts::Utils::SliderModded>()) {
+        const SceneObject* reach = obj.findChild("Reach");
+        if (reach && !reach->activeSelf()) reach = nullptr;
+        Json e;
+        e["path"] = pathOf(obj);
+        e["rect"] = canvasRect(rt, reach ? *reach : obj);
+        e["interactable"] = groupAllowsInput(obj);
+        e["slider"] = true;
+        e["bar"] = canvasRect(rt, obj);
+        e["lit"] = slider->_lit;
         out.push_back(std::move(e));
     }
     if (button || text) {

@@ -1,6 +1,6 @@
 #pragma once
-// What is on screen, for scripts and tests: every active object with a button or a text, and
-// each instrument's case, in scene order, with its rectangle in the canvas units that input
+// What is on screen, for scripts and tests: every active object with a button or a text, each
+// block slider and each instrument's case, in scene order, with its rectangle in the canvas units that input
 // scripts use.
 #include <string>
 

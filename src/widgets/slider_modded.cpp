@@ -35,6 +35,14 @@ void SliderModded::onStart() {
     if (!element) element = &object().addComponent<LayoutElement>();
     element->preferredWidth = size.x;
     element->preferredHeight = size.y;
+    // A bar one block thick is too thin for a fingertip: the template's clear "Reach" around it
+    // takes the finger too (the slider gets its events), at least its own size and never shorter
+    // than the bar. The finger is still measured along the bar, so a finger on the margin fills
+    // the slider as it would on the blocks.
+    if (SceneObject* reach = object().findChild("Reach")) {
+        const Rect least = reach->localRect();
+        reach->setSize({std::max(least.w, size.x), std::max(least.h, size.y)});
+    }
 
     if (!_blocks.empty()) {
         std::erase_if(_blocks, [](const Ref<SceneObject>& b) { return !b; });

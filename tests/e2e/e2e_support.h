@@ -66,8 +66,11 @@ struct Control {
     float fontSize = 0;           // a text's drawn letter size in canvas units
     bool interactable = false;
     std::vector<std::string> calls;
-    bool isCase = false;  // an instrument's case, not a control
-    float scale = 0;      // a case's canvas units per unit of its own size
+    bool isCase = false;         // an instrument's case, not a control
+    float scale = 0;             // a case's canvas units per unit of its own size
+    bool isSlider = false;       // a block slider: rect is where a finger takes it
+    std::array<float, 4> bar{};  // a slider's blocks as drawn
+    int lit = 0;                 // a slider's lit blocks
     // The middle of the rectangle, as a script's "tap X Y" wants it.
     std::string centre() const {
         return std::to_string(rect[0] + rect[2] / 2) + " " + std::to_string(rect[1] + rect[3] / 2);
@@ -87,6 +90,10 @@ inline std::vector<Control> readUiDump(const std::string& file) {
         c.fontSize = e.value("fontSize", 0.f);
         c.isCase = e.value("case", false);
         c.scale = e.value("scale", 0.f);
+        c.isSlider = e.value("slider", false);
+        c.lit = e.value("lit", 0);
+        if (c.isSlider)
+            for (int i = 0; i < 4; ++i) c.bar[i] = e["bar"][i].get<float>();
         for (int i = 0; i < 4; ++i) c.rect[i] = e["rect"][i].get<float>();
         if (e.contains("calls"))
             for (const auto& k : e["calls"]) c.calls.push_back(k.get<std::string>());

@@ -92,6 +92,59 @@ TEST(TouchEndToEnd, InFreePlayAHeldFingerSlidesOnAfterAnotherFingerTappedAndLift
     EXPECT_NEAR(12 * std::log2(*f10 / *f0), 10, 0.3);
 }
 
+// On a phone, upright and turned, the flute's two sliders are taken by two fingers at once on
+// the margins of their reach (above one bar, below the other), and each fills from its first block
+// up to its own finger as on the bar: halfway lights 3 of 5, beyond the end all 5, a finger that
+// leaves the reach still drags it; a finger that lands just outside a reach takes nothing.
+TEST(TouchEndToEnd, TwoFingersFillTheFlutesTwoSlidersFromTheMarginsOfTheirReach) {
+    TempDir dir;
+    for (const char* size : {"390x844", "844x390"}) {
+        SCOPED_TRACE(size);
+        const std::string args = std::string("--no-draw --seed 1 --scene NoGame --instruments 6 ") +
+                                 "--size " + size + " --data-dir " + dir.path + " --dump-ui " +
+                                 dir.path + "/ui.json";
+        Outcome r = run(args + " --frames 30");
+        ASSERT_EQ(r.status, 0) << r.output;
+        std::vector<e2e::Control> sliders;
+        for (const e2e::Control& c : e2e::readUiDump(dir.path + "/ui.json"))
+            if (c.isSlider) sliders.push_back(c);
+        ASSERT_EQ(sliders.size(), 2u);
+        for (const e2e::Control& s : sliders) {
+            EXPECT_EQ(s.lit, 1) << s.path;
+            // The reach stands out of the bar above and below it.
+            EXPECT_LT(s.rect[1] + 10, s.bar[1]) << s.path;
+            EXPECT_GT(s.rect[1] + s.rect[3], s.bar[1] + s.bar[3] + 10) << s.path;
+        }
+        const e2e::Control &a = sliders[0], &b = sliders[1];
+        auto at = [](const e2e::Control& s, float f, float y) {
+            return std::to_string(s.bar[0] + f * s.bar[2]) + " " + std::to_string(y);
+        };
+        const float aAbove = (a.bar[1] + a.bar[3] + a.rect[1] + a.rect[3]) / 2;  // in its margin
+        const float bBelow = (b.bar[1] + b.rect[1]) / 2;
+        auto play = [&](const std::string& script) {
+            std::ofstream(dir.path + "/sliders.script") << script;
+            Outcome o = run(args + " --frames 90 --script " + dir.path + "/sliders.script");
+            EXPECT_EQ(o.status, 0) << o.output;
+            std::map<std::string, int> lit;
+            for (const e2e::Control& c : e2e::readUiDump(dir.path + "/ui.json"))
+                if (c.isSlider) lit[c.path] = c.lit;
+            return lit;
+        };
+        // Both fingers down together, halfway and near the start, then sliding on.
+        auto lit = play("0.3 down 0 " + at(a, 0.5f, aAbove) + "\n0.3 down 1 " +
+                        at(b, 0.1f, bBelow) + "\n");
+        EXPECT_EQ(lit[a.path], 3);
+        EXPECT_EQ(lit[b.path], 1);
+        lit = play("0.3 down 0 " + at(a, 0.5f, aAbove) + "\n0.3 down 1 " + at(b, 0.1f, bBelow) +
+                   "\n0.6 move 0 " + at(a, 1.4f, aAbove + 400) + "\n0.6 move 1 " +
+                   at(b, 0.7f, bBelow) + "\n0.9 up 0 " + at(a, 1.4f, aAbove + 400) + "\n0.9 up 1 " +
+                   at(b, 0.7f, bBelow) + "\n1.1 down 0 " + at(b, 0.1f, b.rect[1] - 6) +
+                   "\n1.2 up 0 " + at(b, 0.1f, b.rect[1] - 6) + "\n");
+        EXPECT_EQ(lit[a.path], 5);
+        EXPECT_EQ(lit[b.path], 4);
+    }
+}
+
 TEST(TouchEndToEnd, AScriptsPointerIsAWholeNumberFromZeroToNine) {
     TempDir dir;
     for (const std::string line : {"1 down 10 5 5", "1 up -1 5 5", "1 tap 1.5 5 5", "1 hover 2 5 5",
@@ -132,14 +185,20 @@ bool overlap(const std::array<float, 4>& a, const std::array<float, 4>& b) {
 // of its edge, at the case's own scale.
 constexpr float kFrameBand = 28;
 
-// Each gadget of a screen (a radial pad or its lamp switch) lies inside its case's frame and on
-// none of its notes; at rest it is also at least 44 px both ways. Returns how many it measured.
-int checkGadgets(const std::vector<e2e::Control>& ui, float pxPerUnit, bool atRest) {
+// Each gadget of a screen (a radial pad or its lamp switch, or a block slider where a finger
+// takes it) lies inside its case's frame and on none of its notes; at rest it is also at least
+// 44 px both ways, and a slider shares no ground with another gadget, so that two fingers can
+// each take their own. Returns how many it measured; *sliders counts the sliders among them.
+int checkGadgets(const std::vector<e2e::Control>& ui, float pxPerUnit, bool atRest,
+                 int* sliders = nullptr) {
     static const std::regex note("/Note[0-9]+$");
     int gadgets = 0;
     for (const e2e::Control& g : ui) {
-        if (g.path.find("/Gadgets/") == std::string::npos || g.isCase || g.calls.empty()) continue;
+        if (g.path.find("/Gadgets/") == std::string::npos || g.isCase ||
+            (g.calls.empty() && !g.isSlider))
+            continue;
         ++gadgets;
+        if (g.isSlider && sliders) ++*sliders;
         const e2e::Control* box = nullptr;
         for (const e2e::Control& c : ui)
             if (c.isCase && g.path.starts_with(c.path + "/")) box = &c;
@@ -147,7 +206,10 @@ int checkGadgets(const std::vector<e2e::Control>& ui, float pxPerUnit, bool atRe
             ADD_FAILURE() << g.path << " has no case";
             continue;
         }
-        if (atRest) {
+        // The guitar's and the vibraphone's cases have no room yet for a slider's reach beside
+        // their keys, so their sliders are still taken on the bar alone: only kept off the notes.
+        static const std::regex cramped("/(Guitar|Vibes)/Gadgets/");
+        if (atRest && !(g.isSlider && std::regex_search(g.path, cramped))) {
             EXPECT_GE(g.rect[2] * pxPerUnit, 44) << g.path;
             EXPECT_GE(g.rect[3] * pxPerUnit, 44) << g.path;
             const float band = kFrameBand * box->scale;
@@ -157,6 +219,13 @@ int checkGadgets(const std::vector<e2e::Control>& ui, float pxPerUnit, bool atRe
                 << g.path << " on the frame's right";
             EXPECT_LE(g.rect[1] + g.rect[3], box->rect[1] + box->rect[3] - band)
                 << g.path << " on the frame's top";
+            if (g.isSlider) {
+                for (const e2e::Control& o : ui)
+                    if (&o != &g && o.path.find("/Gadgets/") != std::string::npos &&
+                        o.path.starts_with(box->path + "/") && (o.isSlider || !o.calls.empty())) {
+                        EXPECT_FALSE(overlap(g.rect, o.rect)) << g.path << " covers " << o.path;
+                    }
+            }
         }
         for (const e2e::Control& n : ui)
             if (std::regex_search(n.path, note) && n.path.starts_with(box->path + "/")) {
@@ -216,7 +285,7 @@ TEST(TouchEndToEnd, ControlsAndTextsAreSizedForFingersOnAPhoneUprightAndTurned) 
             {"level 6", dump("--scene 1 --level 6 --frames 30")},
             {"free play of flute and celesta", dump("--scene NoGame --instruments 6,7 --frames 30")}};
         static const std::regex note("/Note[0-9]+$");
-        int gadgets = 0;
+        int gadgets = 0, sliders = 0, fluteSliders = 0;
         for (const auto& [name, ui] : screens) {
             SCOPED_TRACE(phone.size() + " " + name);
             EXPECT_GT(ui.size(), 2u);
@@ -252,11 +321,18 @@ TEST(TouchEndToEnd, ControlsAndTextsAreSizedForFingersOnAPhoneUprightAndTurned) 
             if (played) {
                 EXPECT_GT(notes, 4) << "no notes measured";
             }
-            gadgets += checkGadgets(ui, k, true);
+            gadgets += checkGadgets(ui, k, true, &sliders);
+            for (const e2e::Control& c : ui)
+                if (c.isSlider && c.path.find("/Flute/Gadgets/") != std::string::npos)
+                    ++fluteSliders;
         }
         // A pad and its switch for each of the flute's two pads and the celesta's one, in the
         // picker's preview, in free play of the two and of eight, and in levels 5 and 6 (one each).
         EXPECT_GE(gadgets, 6 + 6 + 6 + 4 + 2);
+        // The flute's two sliders, the guitar's and the vibraphone's one, in the picker's preview
+        // and in free play of eight, and the flute's in level 5 and its free play with the celesta.
+        EXPECT_GE(sliders, 4 + 4 + 2 + 2) << "block sliders measured";
+        EXPECT_GE(fluteSliders, 2 + 2 + 2 + 2) << "the flute's sliders measured";
 
         // Each pad tapped (where its switch is not) after the demonstration, then looked at
         // large: it has grown away from the notes.

@@ -240,6 +240,72 @@ TEST(Finger, ASliderFollowsTheFingerThatPressedItNotAnEarlierOne) {
     EXPECT_FALSE(s._dragging);
 }
 
+struct ReachCase {
+    const char* type;
+    int hardness;    // N = hardness + 1
+    Vec2 reachSize;  // in the slider's own axes
+    Vec2 margin;     // where the finger lands, from the bar's lower left, in canvas units
+    Vec2 slideTo;    // where it slides, the same way
+    int litOnLanding, litAfterSliding;
+};
+
+class Reach : public ::testing::TestWithParam<ReachCase> {};
+
+// A slider's clear reach is at least its template's size both ways and spans the bar; a finger on
+// its margin, off the blocks, fills the slider as one on the bar would, up to where it is along
+// the bar; the blocks keep their places and order, and one just outside the reach takes nothing.
+TEST_P(Reach, AFingerOnTheMarginAroundTheBarFillsItAsOnTheBar) {
+    const ReachCase& c = GetParam();
+    WidgetStage w(holderScene(c.type, 1, c.hardness, false, {100, -50}, "slider_reach"),
+                  {1280, 720});
+    Stage& st = w.stage();
+    st.step();
+    SliderModded& s = requireOneOf<SliderModded>();
+    SceneObject& reach = s.object().child("Reach");
+    EXPECT_EQ(reach.size(), c.reachSize);
+    const int N = c.hardness + 1;
+    ASSERT_EQ(s._blocks.size(), static_cast<size_t>(std::max(N, 2)));
+    for (size_t i = 0; i < s._blocks.size(); ++i)
+        EXPECT_EQ(s.object().childAt(static_cast<int>(i) + 1), s._blocks[i].get()) << i;
+    const Rect bar = canvasRect(st, s.object()), around = canvasRect(st, reach);
+    EXPECT_NEAR(around.x + around.w / 2, bar.x + bar.w / 2, 1e-3);
+    EXPECT_NEAR(around.y + around.h / 2, bar.y + bar.h / 2, 1e-3);
+    // Just outside the reach, beside the bar's middle: nothing.
+    st.tap({bar.x + bar.w / 2, around.y - 3});
+    st.step(2);
+    EXPECT_EQ(colours(s), fill(1, N));
+    const Vec2 land{bar.x + c.margin.x, bar.y + c.margin.y};
+    ASSERT_TRUE(land.x >= around.x && land.x <= around.x + around.w && land.y >= around.y &&
+                land.y <= around.y + around.h);
+    ASSERT_FALSE(land.x >= bar.x && land.x <= bar.x + bar.w && land.y >= bar.y &&
+                 land.y <= bar.y + bar.h)
+        << "the finger lands on the margin, not on the bar";
+    st.down(land);
+    st.step();
+    EXPECT_TRUE(s._dragging);
+    EXPECT_EQ(colours(s), fill(c.litOnLanding, N));
+    st.move({bar.x + c.slideTo.x, bar.y + c.slideTo.y});
+    st.step();
+    EXPECT_EQ(colours(s), fill(c.litAfterSliding, N));
+    st.up({bar.x + c.slideTo.x, bar.y + c.slideTo.y});
+    st.step();
+    EXPECT_FALSE(s._dragging);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LengthsAndOrientations, Reach,
+    ::testing::Values(
+        // Above a 5-block bar halfway (2.5 of 5: 3 lit), then below it near its start.
+        ReachCase{"Horizontal", 4, {150, 124}, {75, 60}, {10, -40}, 3, 1},
+        // Beyond the end of a 2-block bar, on the reach that is wider than it: clamped to all.
+        ReachCase{"Horizontal", 1, {124, 124}, {80, 15}, {-20, 70}, 2, 1},
+        // Beside a vertical bar, a fifth of the way up (1 of 5), then off the reach, high.
+        ReachCase{"Vertical", 4, {124, 150}, {-40, 30}, {200, 140}, 1, 5},
+        ReachCase{"Vertical", 5, {124, 180}, {55, 90}, {55, 10}, 3, 1}),
+    [](const auto& info) {
+        return std::string(info.param.type) + "_" + std::to_string(info.param.hardness + 1);
+    });
+
 TEST(Finger, APressAndReleaseInOneFrameChangesNothing) {
     WidgetStage w(holderScene("Horizontal", 1, 4, false));
     Stage& st = w.stage();

@@ -135,35 +135,44 @@ async function tapCanvas(page, point) {
 // its edge, at the case's own scale.
 const FRAME_BAND = 28;
 
-// What is wrong with the gadgets (radial pads and their lamp switches) of a screen: each lies
-// inside its case's frame and on none of its notes, and at rest is 44 CSS px both ways.
+// What is wrong with the gadgets (radial pads and their lamp switches, and block sliders where a
+// finger takes them) of a screen: each lies inside its case's frame and on none of its notes, and
+// at rest is 44 CSS px both ways, and a slider shares no ground with another gadget, so that two
+// fingers can each take their own. The guitar's and the vibraphone's cases have no room yet for a
+// slider's reach beside their keys: their sliders are only kept off the notes.
 function gadgetFaults(ui, cssPerUnit, atRest) {
   const overlap = (a, b) =>
     a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
+  const gadget = (c) => /\/Gadgets\//.test(c.path) && !c.case && (c.slider || (c.calls || []).length);
   const faults = [];
-  let measured = 0;
+  let measured = 0, sliders = 0;
   for (const g of ui) {
-    if (!/\/Gadgets\//.test(g.path) || g.case || !(g.calls || []).length) continue;
+    if (!gadget(g)) continue;
     measured++;
+    if (g.slider) sliders++;
     const box = ui.filter((c) => c.case && g.path.startsWith(c.path + '/')).pop();
     if (!box) {
       faults.push(`${g.path} has no case`);
       continue;
     }
     const [x, y, w, h] = g.rect;
-    if (atRest) {
+    if (atRest && !(g.slider && /\/(Guitar|Vibes)\/Gadgets\//.test(g.path))) {
       if (w * cssPerUnit < 44 || h * cssPerUnit < 44)
         faults.push(`${g.path} ${(w * cssPerUnit).toFixed(1)}x${(h * cssPerUnit).toFixed(1)}`);
       const band = FRAME_BAND * box.scale;
       const [bx, by, bw, bh] = box.rect;
       if (x < bx + band || y < by + band || x + w > bx + bw - band || y + h > by + bh - band)
         faults.push(`${g.path} on the frame of ${box.path}`);
+      if (g.slider)
+        for (const o of ui)
+          if (o !== g && gadget(o) && o.path.startsWith(box.path + '/') && overlap(g.rect, o.rect))
+            faults.push(`${g.path} covers ${o.path}`);
     }
     for (const n of ui)
       if (/\/Note[0-9]+$/.test(n.path) && n.path.startsWith(box.path + '/') && overlap(g.rect, n.rect))
         faults.push(`${g.path} covers ${n.path}`);
   }
-  return { faults, measured };
+  return { faults, measured, sliders };
 }
 
 // The middle of the part of a radial pad beside its switch, where a tap enlarges it.
@@ -482,7 +491,7 @@ describe('fingers, pause and back on a 3x phone in portrait', () => {
     const part = /\/(Note[0-9]+|Gadgets|Blib)(\/|$)|\/(FixedRow|Row|Row2|ContentOut)\//;
     for (const view of [{ width: 390, height: 844 }, { width: 844, height: 390 }]) {
       await page.setViewportSize(view);
-      let gadgets = 0;
+      let gadgets = 0, sliders = 0, fluteSliders = 0;
       for (const [name, query] of [['menu', ''], ['level 1', '&--scene=1&--level=1'],
                                    ['level 40', '&--scene=1&--level=40'],
                                    ['level 70', '&--scene=1&--level=70'],
@@ -524,6 +533,8 @@ describe('fingers, pause and back on a 3x phone in portrait', () => {
         const found = gadgetFaults(s.ui, cssPerUnit, true);
         small.push(...found.faults);
         gadgets += found.measured;
+        sliders += found.sliders;
+        fluteSliders += s.ui.filter((c) => c.slider && /\/Flute\/Gadgets\//.test(c.path)).length;
         if (name === 'free play of flute and celesta') {
           // Each pad tapped large: it has grown away from the notes.
           const pads = s.ui.filter((c) => (c.calls || []).includes('RadialSetter.Enlarge'));
@@ -577,6 +588,50 @@ describe('fingers, pause and back on a 3x phone in portrait', () => {
       // A pad and its switch for each of the flute's two pads and the celesta's one: in the
       // menu's hidden picker, in levels 5 and 6 and in the two free plays that have them.
       assert.ok(gadgets >= 6 + 4 + 2 + 2 + 6, `${gadgets} gadgets measured`);
+      // The flute's two sliders in the menu's hidden picker, in level 5 and in its free play with
+      // the celesta; the guitar's and the vibraphone's in the picker too.
+      assert.ok(fluteSliders >= 2 + 2 + 2, `${fluteSliders} of the flute's sliders measured`);
+      assert.ok(sliders >= fluteSliders + 2, `${sliders} sliders measured`);
+    }
+    await page.setViewportSize({ width: 390, height: 844 });
+  });
+
+  // Two fingers land together on the margins of the flute's two sliders' reach (above one bar,
+  // below the other), slide along and lift: each slider fills up to its own finger as on the bar.
+  test("two fingers fill the flute's two sliders at once from the margins of their reach", async () => {
+    for (const view of [{ width: 390, height: 844 }, { width: 844, height: 390 }]) {
+      await page.setViewportSize(view);
+      await page.goto(server.url + 'index.html?--seed=1&--scene=NoGame&--instruments=6');
+      await gameFrame(page, 20);
+      const sliders = (await state(page)).ui.filter((c) => c.slider);
+      assert.equal(sliders.length, 2, 'the flute has two sliders');
+      const [a, b] = sliders;
+      const along = (s, f) => s.bar[0] + f * s.bar[2];
+      const aAbove = (a.bar[1] + a.bar[3] + a.rect[1] + a.rect[3]) / 2;
+      const bBelow = (b.bar[1] + b.rect[1]) / 2;
+      const lit = async () => Object.fromEntries(
+        (await state(page)).ui.filter((c) => c.slider).map((c) => [c.path, c.lit]));
+      const points = async (pa, pb) => [{ ...(await toPage(page, pa)), id: 0 },
+                                        { ...(await toPage(page, pb)), id: 1 }];
+      await cdp.send('Input.dispatchTouchEvent', {
+        type: 'touchStart',
+        touchPoints: await points([along(a, 0.5), aAbove], [along(b, 0.1), bBelow]) });
+      const landed = (await state(page)).frame;
+      await gameFrame(page, landed + 3);
+      let now = await lit();
+      assert.equal(now[a.path], 3, `halfway along ${a.path}: ${JSON.stringify(now)}`);
+      assert.equal(now[b.path], 1, `near the start of ${b.path}: ${JSON.stringify(now)}`);
+      await cdp.send('Input.dispatchTouchEvent', {
+        type: 'touchMove',
+        touchPoints: await points([along(a, 1.4), aAbove], [along(b, 0.7), bBelow]) });
+      const moved = (await state(page)).frame;
+      await gameFrame(page, moved + 3);
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      await gameFrame(page, moved + 6);
+      now = await lit();
+      assert.equal(now[a.path], 5, `beyond the end of ${a.path}: ${JSON.stringify(now)}`);
+      assert.equal(now[b.path], 4, `0.7 along ${b.path}: ${JSON.stringify(now)}`);
+      await page.screenshot({ path: join(shots, `sliders-${view.width}x${view.height}.png`) });
     }
     await page.setViewportSize({ width: 390, height: 844 });
   });
