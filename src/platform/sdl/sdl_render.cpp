@@ -253,7 +253,7 @@ bool SdlRenderBackend::useFrameTarget() {
     return true;
 }
 
-void SdlRenderBackend::beginFrame(Color clear) {
+void SdlRenderBackend::openFrame() {
     intoFrame_ = useFrameTarget();
     frameKept_ = false;
     inFrame_ = true;
@@ -261,6 +261,10 @@ void SdlRenderBackend::beginFrame(Color clear) {
     hasRegion_ = false;
     clips_.clear();
     applyClip();
+}
+
+void SdlRenderBackend::beginFrame(Color clear) {
+    openFrame();
     SDL_SetRenderDrawColor(renderer_, toByte(clear.r), toByte(clear.g), toByte(clear.b),
                            toByte(clear.a));
     SDL_RenderClear(renderer_);
@@ -274,13 +278,7 @@ bool SdlRenderBackend::keepsFrame() const {
 
 void SdlRenderBackend::beginKeptFrame() {
     // Called only where keepsFrame holds; the target keeps its pixels until a region clears some.
-    intoFrame_ = useFrameTarget();
-    frameKept_ = false;
-    inFrame_ = true;
-    hasFrame_ = true;
-    hasRegion_ = false;
-    clips_.clear();
-    applyClip();
+    openFrame();
 }
 
 void SdlRenderBackend::redrawRegion(Rect pixels, Color clear) {

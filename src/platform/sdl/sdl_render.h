@@ -118,6 +118,8 @@ private:
     // Points the renderer at the kept target, made anew at the window's size; false when the
     // renderer cannot draw into one (the frame then goes straight to the window).
     bool useFrameTarget();
+    // Starts a frame, whole or kept: into the kept target where it works, no clip, no region.
+    void openFrame();
     struct FirstSize;
     // The raster size an SVG drawn w x h pixels gets, given the size it was first drawn at (null
     // the first time); *animated says it is now seen at a second size.
