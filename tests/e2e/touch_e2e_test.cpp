@@ -206,10 +206,7 @@ int checkGadgets(const std::vector<e2e::Control>& ui, float pxPerUnit, bool atRe
             ADD_FAILURE() << g.path << " has no case";
             continue;
         }
-        // The guitar's and the vibraphone's cases have no room yet for a slider's reach beside
-        // their keys, so their sliders are still taken on the bar alone: only kept off the notes.
-        static const std::regex cramped("/(Guitar|Vibes)/Gadgets/");
-        if (atRest && !(g.isSlider && std::regex_search(g.path, cramped))) {
+        if (atRest) {
             EXPECT_GE(g.rect[2] * pxPerUnit, 44) << g.path;
             EXPECT_GE(g.rect[3] * pxPerUnit, 44) << g.path;
             const float band = kFrameBand * box->scale;
@@ -283,7 +280,9 @@ TEST(TouchEndToEnd, ControlsAndTextsAreSizedForFingersOnAPhoneUprightAndTurned) 
              dump("--scene NoGame --instruments 0,1,2,3,4,5,6,7 --frames 30")},
             {"level 5", dump("--scene 1 --level 5 --frames 30")},
             {"level 6", dump("--scene 1 --level 6 --frames 30")},
-            {"free play of flute and celesta", dump("--scene NoGame --instruments 6,7 --frames 30")}};
+            {"free play of flute and celesta", dump("--scene NoGame --instruments 6,7 --frames 30")},
+            {"free play of vibraphone and guitar",
+             dump("--scene NoGame --instruments 3,4 --frames 30")}};
         static const std::regex note("/Note[0-9]+$");
         int gadgets = 0, sliders = 0, fluteSliders = 0;
         for (const auto& [name, ui] : screens) {

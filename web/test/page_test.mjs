@@ -138,8 +138,7 @@ const FRAME_BAND = 28;
 // What is wrong with the gadgets (radial pads and their lamp switches, and block sliders where a
 // finger takes them) of a screen: each lies inside its case's frame and on none of its notes, and
 // at rest is 44 CSS px both ways, and a slider shares no ground with another gadget, so that two
-// fingers can each take their own. The guitar's and the vibraphone's cases have no room yet for a
-// slider's reach beside their keys: their sliders are only kept off the notes.
+// fingers can each take their own.
 function gadgetFaults(ui, cssPerUnit, atRest) {
   const overlap = (a, b) =>
     a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
@@ -156,7 +155,7 @@ function gadgetFaults(ui, cssPerUnit, atRest) {
       continue;
     }
     const [x, y, w, h] = g.rect;
-    if (atRest && !(g.slider && /\/(Guitar|Vibes)\/Gadgets\//.test(g.path))) {
+    if (atRest) {
       if (w * cssPerUnit < 44 || h * cssPerUnit < 44)
         faults.push(`${g.path} ${(w * cssPerUnit).toFixed(1)}x${(h * cssPerUnit).toFixed(1)}`);
       const band = FRAME_BAND * box.scale;
@@ -500,7 +499,9 @@ describe('fingers, pause and back on a 3x phone in portrait', () => {
                                    ['level 5', '&--scene=1&--level=5'],
                                    ['level 6', '&--scene=1&--level=6'],
                                    ['free play of flute and celesta',
-                                    '&--scene=NoGame&--instruments=6,7']]) {
+                                    '&--scene=NoGame&--instruments=6,7'],
+                                   ['free play of vibraphone and guitar',
+                                    '&--scene=NoGame&--instruments=3,4']]) {
         await page.goto(server.url + `index.html?--seed=1${query}`);
         await gameFrame(page, name === 'menu' ? 150 : 20);  // past the menu's entrance
         const s = await state(page);
