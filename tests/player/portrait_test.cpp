@@ -445,9 +445,9 @@ TEST(PortraitLayout, TurningTheScreenInFreePlayKeepsTheRowOnScreen) {
 // and grow as a level's row does.
 TEST(PortraitLayout, FreePlayCentresANarrowBandAndStacksTwoUpright) {
     {
-        // Celesta, flute, guitar and xylophone: 2734 units and their gaps, too wide for the
-        // middle row's gaps on this canvas, narrower than it on the scrolling row's.
-        Screen s({2900, 1080});
+        // Celesta, flute, guitar and xylophone: 2830 units and their gaps, too wide for the
+        // middle row's gaps on this canvas (3070), narrower than it on the scrolling row's (2920).
+        Screen s({3000, 1080});
         s.stage().step(2);
         GetterNonGame::Open(s.stage().runtime(), {7, 6, 4, 2});
         ASSERT_TRUE(s.stage().runUntil([] { return findOneOf<GetterNonGame>() == nullptr; }, 2));
