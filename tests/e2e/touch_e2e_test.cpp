@@ -145,6 +145,62 @@ TEST(TouchEndToEnd, TwoFingersFillTheFlutesTwoSlidersFromTheMarginsOfTheirReach)
     }
 }
 
+// On a phone, upright and turned, the guitar's upright slider is taken on the margin of its reach
+// left of the bar, and the vibraphone's flat one below its bar, by two fingers at once; each fills
+// up to its finger along the bar (the guitar's from the bottom); a finger just outside the reach
+// takes nothing.
+TEST(TouchEndToEnd, TwoFingersFillTheGuitarsAndTheVibraphonesSlidersFromTheirMargins) {
+    TempDir dir;
+    for (const char* size : {"390x844", "844x390"}) {
+        SCOPED_TRACE(size);
+        const std::string args =
+            std::string("--no-draw --seed 1 --scene NoGame --instruments 3,4 ") + "--size " + size +
+            " --data-dir " + dir.path + " --dump-ui " + dir.path + "/ui.json";
+        Outcome r = run(args + " --frames 30");
+        ASSERT_EQ(r.status, 0) << r.output;
+        const e2e::Control *guitar = nullptr, *vibes = nullptr;
+        const std::vector<e2e::Control> ui = e2e::readUiDump(dir.path + "/ui.json");
+        for (const e2e::Control& c : ui) {
+            if (!c.isSlider) continue;
+            if (c.path.find("/Guitar/") != std::string::npos) guitar = &c;
+            if (c.path.find("/Vibes/") != std::string::npos) vibes = &c;
+        }
+        ASSERT_TRUE(guitar && vibes);
+        // Each reach stands out of its bar on the side the finger takes it.
+        ASSERT_LT(guitar->rect[0] + 10, guitar->bar[0]);
+        ASSERT_LT(vibes->rect[1] + 10, vibes->bar[1]);
+        const float guitarLeft = (guitar->rect[0] + guitar->bar[0]) / 2;
+        const float vibesBelow = (vibes->rect[1] + vibes->bar[1]) / 2;
+        auto onGuitar = [&](float f, float x) {
+            return std::to_string(x) + " " + std::to_string(guitar->bar[1] + f * guitar->bar[3]);
+        };
+        auto onVibes = [&](float f, float y) {
+            return std::to_string(vibes->bar[0] + f * vibes->bar[2]) + " " + std::to_string(y);
+        };
+        struct Case {
+            float guitarAt, vibesAt;
+            int guitarLit, vibesLit;
+        };
+        for (const Case c : {Case{0.9f, 0.6f, 5, 3}, Case{0.5f, 0.95f, 3, 4}}) {
+            SCOPED_TRACE(c.guitarAt);
+            std::ofstream(dir.path + "/sliders.script")
+                << "0.3 down 0 " << onGuitar(c.guitarAt, guitarLeft) << "\n0.3 down 1 "
+                << onVibes(c.vibesAt, vibesBelow) << "\n0.5 up 0 "
+                << onGuitar(c.guitarAt, guitarLeft) << "\n0.5 up 1 "
+                << onVibes(c.vibesAt, vibesBelow) << "\n0.7 tap 0 "
+                << onGuitar(0.9f, guitar->rect[0] - 6) << "\n0.8 tap 1 "
+                << onVibes(0.95f, vibes->rect[1] - 6) << "\n";
+            Outcome o = run(args + " --frames 90 --script " + dir.path + "/sliders.script");
+            ASSERT_EQ(o.status, 0) << o.output;
+            std::map<std::string, int> lit;
+            for (const e2e::Control& s : e2e::readUiDump(dir.path + "/ui.json"))
+                if (s.isSlider) lit[s.path] = s.lit;
+            EXPECT_EQ(lit[guitar->path], c.guitarLit);
+            EXPECT_EQ(lit[vibes->path], c.vibesLit);
+        }
+    }
+}
+
 TEST(TouchEndToEnd, AScriptsPointerIsAWholeNumberFromZeroToNine) {
     TempDir dir;
     for (const std::string line : {"1 down 10 5 5", "1 up -1 5 5", "1 tap 1.5 5 5", "1 hover 2 5 5",
@@ -280,7 +336,8 @@ TEST(TouchEndToEnd, ControlsAndTextsAreSizedForFingersOnAPhoneUprightAndTurned) 
              dump("--scene NoGame --instruments 0,1,2,3,4,5,6,7 --frames 30")},
             {"level 5", dump("--scene 1 --level 5 --frames 30")},
             {"level 6", dump("--scene 1 --level 6 --frames 30")},
-            {"free play of flute and celesta", dump("--scene NoGame --instruments 6,7 --frames 30")},
+            {"free play of flute and celesta",
+             dump("--scene NoGame --instruments 6,7 --frames 30")},
             {"free play of vibraphone and guitar",
              dump("--scene NoGame --instruments 3,4 --frames 30")}};
         static const std::regex note("/Note[0-9]+$");
