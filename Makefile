@@ -17,7 +17,7 @@ SLOWEST := tools/ci/slowest_tests
 PLAY_DIR ?= play-output
 
 .PHONY: play test deps build build-asan bench fuzz clean web web-deps web-test-deps test-web \
-        measure-web torture serve-web install deb bench-tap bench-compare catalogs
+        measure-web torture serve-web web-configure install deb bench-tap bench-compare catalogs
 PREFIX ?= /usr/local
 
 # The browser build: emscripten and the libraries it links, built from Debian's source packages
@@ -128,7 +128,11 @@ web-deps:
 	@command -v npm >/dev/null || $(T) "install npm" sh -c '$(SUDO) apt-get update -q && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q --no-install-recommends npm'
 
-web: web-deps
+web: web-configure
+	@$(T) "build web page" env $(WEB_ENV) cmake --build build/web-cmake -j $(JOBS) --target echoband
+	@echo "The page is in build/web/: 'make serve-web' serves it as a host should"
+
+web-configure: web-deps
 	@$(T) "configure default" cmake --preset default
 	@$(T) "build clips" cmake --build --preset default -j $(JOBS) --target clips
 	@$(T) "web prefix" env $(WEB_ENV) JOBS=$(JOBS) web/build-prefix.sh $(WEB_PREFIX)
@@ -138,8 +142,6 @@ web: web-deps
 	  -DECHOBAND_WEB_PREFIX=$(web_prefix) \
 	  -DECHOBAND_WEB_OUT=$(abspath build/web) -DECHOBAND_CLIP_DIR=$(abspath build/default/clips) \
 	  -DECHOBAND_TEST_DIRS=
-	@$(T) "build web page" env $(WEB_ENV) cmake --build build/web-cmake -j $(JOBS) --target echoband
-	@echo "The page is in build/web/: 'make serve-web' serves it as a host should"
 
 web-test-deps: web-deps
 	@cd web/test && ../../$(T) "npm ci" npm ci --no-audit --no-fund --loglevel=error
@@ -147,14 +149,19 @@ web-test-deps: web-deps
 # The unit tests that make sense in a browser, under node (recording, rendering and the desktop
 # program's own runs are native-only); then the page in headless Chromium at a phone's size, beside
 # the desktop program for the save comparison.
-test-web: web web-test-deps
-	@$(T) "build web tests" env $(WEB_ENV) cmake --build build/web-cmake -j $(JOBS)
+# The page and the tests build in one run, so that the page's long link overlaps the tests' compiles.
+test-web: web-configure web-test-deps
+	@$(T) "build web page and tests" env $(WEB_ENV) cmake --build build/web-cmake -j $(JOBS)
 	@cd build/web-cmake && ../../$(T) "ctest web (node)" ctest -j $(TEST_JOBS) --output-on-failure; \
 	  s=$$?; ../../$(SLOWEST) .; exit $$s
 	@echo "Skipped under node, and why:"; grep -h -A1 ': Skipped$$' \
 	  build/web-cmake/Testing/Temporary/LastTest.log | grep -v -e ': Skipped$$' -e '^--$$' | sort | uniq -c
 	@$(T) "build echoband (default)" cmake --build --preset default -j $(JOBS) --target echoband
-	@$(T) "playwright page test" node --test web/test/page_test.mjs
+	@# Three browsers at once: most of a browser test's time is the game's frames going by in real
+	@# time, so one at a time leaves the cores half idle. The shots folder is theirs to share.
+	@rm -rf build/web-test
+	@$(T) "playwright page test" node --test --test-concurrency=3 web/test/page_test.mjs \
+	  web/test/fingers_test.mjs web/test/install_test.mjs
 
 # Download sizes, time to the first frame and frames per second in headless Chromium.
 measure-web: web web-test-deps

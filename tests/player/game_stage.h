@@ -102,4 +102,9 @@ private:
     std::shared_ptr<SoundJournal> journal_;
 };
 
+// "844x390": a screen size as a test's message names it.
+inline std::string sizeName(Vec2 screen) {
+    return std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y));
+}
+
 }  // namespace test

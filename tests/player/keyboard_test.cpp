@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "engine/storage/files.h"
+#include "support/temp_dir.h"
 #include "engine/ui/animation.h"
 #include "freeplay/getter_non_game.h"
 #include "freeplay/play_note_non_game.h"
@@ -25,12 +26,6 @@ using echoband::KeyFocus;
 using echoband::PausePanel;
 using platform::Key;
 using platform::KeyPress;
-
-struct TempDir {
-    TempDir() : path(platform::makeTempDir("echoband-keys")) {}
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::string path;
-};
 
 // Level 40 with seed 1 holds two pads, so Tab has somewhere to go.
 constexpr int kTwoPads = 40;
@@ -170,7 +165,7 @@ struct Played {
 };
 
 Played playLevel(bool reduced, bool colourSafe) {
-    TempDir dir;
+    TempDir dir{"echoband-keys"};
     std::ofstream(dir.path + "/prefs.json")
         << "{\"ReducedMotion\": " << reduced << ", \"ColourSafe\": " << colourSafe << "}\n";
     GameStage g(kTwoPads, dir.path);
@@ -210,7 +205,7 @@ TEST(ReducedMotion, TheSameKeysGiveTheSameSoundsTimesVerdictsAndSaveBytes) {
 }
 
 TEST(ReducedMotion, ADamagedValueFallsBackToTheSystemsWish) {
-    TempDir dir;
+    TempDir dir{"echoband-keys"};
     std::ofstream(dir.path + "/prefs.json") << "{\"ReducedMotion\": 7}\n";
     GameStage g(1, dir.path);
     EXPECT_TRUE(echoband::reducedMotionWanted(g.rt().preferences(), true));
@@ -277,7 +272,7 @@ namespace test {
 namespace {
 
 TEST(KeyHint, TheFirstKeyEverShowsTheLineOnceAndItFades) {
-    TempDir dir;
+    TempDir dir{"echoband-keys"};
     {
         GameStage g(1, dir.path);
         g.frames(2);

@@ -98,10 +98,6 @@ std::string pathOf(const SceneObject& o) {
     return o.parent() ? pathOf(*o.parent()) + "/" + o.name() : o.name();
 }
 
-std::string sizeName(Vec2 screen) {
-    return std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y));
-}
-
 // Every note of the level's fixed row lies on screen, and a tap at its centre reaches it; returns
 // how many notes there are.
 int expectFixedRowNotesUsable(GameStage& g, const std::string& what) {

@@ -35,10 +35,6 @@ const Vec2 kSmallest[] = {
     {echoband::kSmallestWindowLong, echoband::kSmallestWindowShort},
     {echoband::kSmallestWindowShort, echoband::kSmallestWindowLong}};
 
-std::string sizeName(Vec2 s) {
-    return std::to_string(int(s.x)) + "x" + std::to_string(int(s.y));
-}
-
 TEST(Readable, TheMenuThePickerAndFreePlayAtTheSmallestWindow) {
     for (Vec2 screen : kSmallest) {
         // Every level won: the largest led total, and the most slots the picker builds.

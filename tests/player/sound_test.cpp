@@ -5,20 +5,12 @@
 
 #include "game_stage.h"
 #include "engine/storage/files.h"
+#include "support/temp_dir.h"
 #include "player/pause_panel.h"
 #include "player/sound_preference.h"
 
 namespace test {
 namespace {
-
-struct TempDir {
-    TempDir() {
-        // mkdtemp: under node every program is process 42, so a process id names nothing apart.
-        path = platform::makeTempDir("echoband-sound");
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::string path;
-};
 
 Sprite iconSprite() {
     SceneObject* sound = findByName("Sound");
@@ -26,7 +18,7 @@ Sprite iconSprite() {
 }
 
 TEST(SoundSwitch, TapMutesTheDeviceKeepsTheOtherKeysAndSurvivesARestart) {
-    TempDir dir;
+    TempDir dir{"echoband-sound"};
     {
         GameStage g(1, dir.path);
         g.frame();
@@ -55,7 +47,7 @@ TEST(SoundSwitch, TapMutesTheDeviceKeepsTheOtherKeysAndSurvivesARestart) {
 }
 
 TEST(VolumeControl, StepsTheVolumeOnThePausePanelAndTheSwitchFollows) {
-    TempDir dir;
+    TempDir dir{"echoband-sound"};
     {
         GameStage g(1, dir.path);
         g.frame();

@@ -6,7 +6,9 @@
 // 2x.
 //
 // It serves a copy of the build (ECHOBAND_WEB_DIR, default build/web), so that it can make new
-// builds of it; page_test.mjs runs it.
+// builds of it.
+//
+//   node --test web/test/install_test.mjs
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';

@@ -335,14 +335,14 @@ TEST_F(Animation, AMissingTrackTargetIsReportedOnceAndTheOtherTracksGoOn) {
                 HasSubstr("Root: clip \"C\" animates alpha but there is no GroupFade on \"Root\""));
 }
 
-struct BadCase {
+struct BrokenControllerCase {
     const char* name;
     const char* controller;
     const char* message;
-    friend std::ostream& operator<<(std::ostream& o, const BadCase& c) { return o << c.name; }
+    friend std::ostream& operator<<(std::ostream& o, const BrokenControllerCase& c) { return o << c.name; }
 };
 
-class BrokenControllers : public Animation, public ::testing::WithParamInterface<BadCase> {};
+class BrokenControllers : public Animation, public ::testing::WithParamInterface<BrokenControllerCase> {};
 
 TEST_P(BrokenControllers, FailWithFilePathAndReason) {
     std::string error;
@@ -361,57 +361,57 @@ TEST_P(BrokenControllers, FailWithFilePathAndReason) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BrokenControllers,
     ::testing::Values(
-        BadCase{
+        BrokenControllerCase{
             "UnknownStateInTransition",
             R"({"states": [{"name": "Idle"}], "transitions": [{"from": "Idle", "to": "Gone", "trigger": "T"}]})",
             "transitions/0/to: no state \"Gone\" (states: Idle)"},
-        BadCase{
+        BrokenControllerCase{
             "UnknownFromState",
             R"({"states": [{"name": "Idle"}], "transitions": [{"from": "Idel", "to": "Idle", "trigger": "T"}]})",
             "transitions/0/from: no state \"Idel\""},
-        BadCase{"TransitionWithoutTrigger",
+        BrokenControllerCase{"TransitionWithoutTrigger",
                 R"({"states": [{"name": "Idle"}], "transitions": [{"from": "any", "to": "Idle"}]})",
                 "transitions/0: \"trigger\" is missing"},
-        BadCase{
+        BrokenControllerCase{
             "UnknownProperty",
             R"({"clips": [{"name": "C", "length": 1, "tracks": [{"property": "colour", "keys": [[0, 1, 1, 1, 1]]}]}]})",
             "clips/0/tracks/0/property: unknown property \"colour\" (one of: position, scale, "
             "rotation, color, alpha, offset)"},
-        BadCase{
+        BrokenControllerCase{
             "KeyOfTheWrongWidth",
             R"({"clips": [{"name": "C", "length": 1, "tracks": [{"property": "color", "keys": [[0, 1, 1, 1, 1], [1, 0, 0, 0]]}]}]})",
             "clips/0/tracks/0/keys/1: a color key is [time, 4 values]"},
-        BadCase{
+        BrokenControllerCase{
             "KeyOutsideTheClip",
             R"({"clips": [{"name": "C", "length": 1, "tracks": [{"property": "alpha", "keys": [[0, 1], [1.5, 0]]}]}]})",
             "clips/0/tracks/0/keys/1: the key's time lies outside the clip"},
-        BadCase{
+        BrokenControllerCase{
             "KeysOutOfOrder",
             R"({"clips": [{"name": "C", "length": 1, "tracks": [{"property": "alpha", "keys": [[0.5, 1], [0.2, 0]]}]}]})",
             "clips/0/tracks/0/keys/1: keys must be in time order"},
-        BadCase{"ClipWithoutLength", R"({"clips": [{"name": "C"}]})",
+        BrokenControllerCase{"ClipWithoutLength", R"({"clips": [{"name": "C"}]})",
                 "clips/0: \"length\" is missing"},
-        BadCase{"ZeroLength", R"({"clips": [{"name": "C", "length": 0}]})",
+        BrokenControllerCase{"ZeroLength", R"({"clips": [{"name": "C", "length": 0}]})",
                 "clips/0/length: a clip's length must be more than 0 seconds"},
-        BadCase{
+        BrokenControllerCase{
             "UnknownClipInState",
             R"({"clips": [{"name": "C", "length": 1}], "states": [{"name": "S", "clip": "D"}]})",
             "states/0/clip: no clip \"D\" (clips: C)"},
-        BadCase{
+        BrokenControllerCase{
             "NextAfterALoopingClip",
             R"({"clips": [{"name": "C", "length": 1, "loop": true}], "states": [{"name": "S", "clip": "C", "next": "S"}]})",
             "states/0/next: \"next\" follows the end of a clip, and the clip \"C\" loops"},
-        BadCase{"StateNamedTwice", R"({"states": [{"name": "S"}, {"name": "S"}]})",
+        BrokenControllerCase{"StateNamedTwice", R"({"states": [{"name": "S"}, {"name": "S"}]})",
                 "states/1/name: the state name \"S\" is used twice"},
-        BadCase{
+        BrokenControllerCase{
             "EventOutsideTheClip",
             R"({"clips": [{"name": "C", "length": 1, "events": [{"time": 2, "call": {"call": "Counter.Hit"}}]}]})",
             "clips/0/events/0/time: the event's time lies outside the clip"},
-        BadCase{
+        BrokenControllerCase{
             "EventCallingAnUnknownOperation",
             R"({"clips": [{"name": "C", "length": 1, "events": [{"time": 0, "call": {"call": "Counter.Miss"}}]}]})",
             "clips/0/events/0/call/call: Counter has no operation \"Miss\""},
-        BadCase{"UnknownKey", R"({"stats": []})",
+        BrokenControllerCase{"UnknownKey", R"({"stats": []})",
                 "stats: unknown key (parameters, clips, states, transitions)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
