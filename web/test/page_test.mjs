@@ -4,7 +4,7 @@
 // canvas follows a turn to portrait and back, a hidden page holds still, and an autoplayed run
 // saves the same bytes as the desktop program. Every wait is on the game's own state hook.
 //
-//   node --test web/test/page_test.mjs (make test-web runs it beside fingers_test.mjs and
+//   node --test web/test/page_test.mjs (make test-web runs it beside fingers_test.mjs, then
 //   install_test.mjs)
 // ECHOBAND_WEB_DIR (default build/web) and ECHOBAND_BINARY (default build/default/src/app/echoband).
 import assert from 'node:assert/strict';
