@@ -493,6 +493,8 @@ bool RunningGame::frame() {
     // a present.
     const bool shotDue = opt_.screenshotEvery > 0 && (frame_ + 1) % opt_.screenshotEvery == 0;
     if (window_ && window_->takeExposed()) drawList_->invalidate();
+    // A screenshot shows the final art, never a stand-in for a raster still being made.
+    if (shotDue) renderer.finishPendingRasters();
     rt.render(*drawList_);
     const bool drawn = drawList_->drawIfChanged(frame_ == 0 || shotDue);
     const double drawnMs = frame_ == 0 ? stats_->lap() : 0;
@@ -528,7 +530,10 @@ int RunningGame::finish() {
     std::string error;
     int status = brokenData_.empty() ? 0 : 1;
     // A presented frame cannot be read back, so the final state is drawn once more for it.
-    if (!opt_.screenshot.empty()) rt.render(renderer);
+    if (!opt_.screenshot.empty()) {
+        renderer.finishPendingRasters();
+        rt.render(renderer);
+    }
     if (!opt_.screenshot.empty() && !renderer.saveScreenshot(opt_.screenshot, &error)) {
         std::cerr << "echoband: screenshot: " << error << "\n";
         status = 1;

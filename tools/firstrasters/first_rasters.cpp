@@ -1,7 +1,8 @@
 // Makes the rasters of the first screen's art at the window sizes given, in every language, into
 // a folder the game ships (RasterCache::shipped), from the same art and by the same code a first
 // start would rasterise it with; a start that finds them reads them as a later start reads its
-// cache. Usage: first_rasters OUT_DIR SCENE[,SCENE...] WxH[,WxH...]
+// cache, and a start at another size draws them stretched until it has made its own.
+// Usage: first_rasters OUT_DIR SCENE[,SCENE...] WxH[,WxH...]
 #include <SDL.h>
 #include <stdlib.h>
 
@@ -134,6 +135,9 @@ int main(int argc, char** argv) {
     fs::remove_all(data, ec);
     if (!error.empty()) return fail(error);
     if (made == 0) return fail("no raster made (is SDL2_image's SVG loader installed?)");
+    // The list a start reads to find a raster of the same art at another size, to draw until it
+    // has made the one its window needs.
+    if (!store.writeIndex(&error)) return fail(error);
     std::printf("first_rasters: %d rasters in %s\n", made, out.string().c_str());
     return 0;
 }

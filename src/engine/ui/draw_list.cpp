@@ -165,11 +165,14 @@ void DrawList::popClip() {
 }
 
 bool DrawList::drawIfChanged(bool force) {
+    target_.swapInFinishedRasters();
     const int shown = 1 - recording_;
     bool same = drawnValid_ && sizes_[0] == sizes_[1] && sameColor(clears_[0], clears_[1]);
     for (std::size_t i = 0; same && i < sizes_[recording_]; ++i)
         same = frames_[recording_][i] == frames_[shown][i];
-    if (same && !force) return false;
+    // Looks that changed while the last frame was drawn are that frame's own (the next changed
+    // one is drawn whole); those changed since, the screen does not show yet.
+    if (same && !force && target_.lookChanges() == looksDrawn_) return false;
     regions_.clear();
     // A frame in which the backend moved a sprite to other rasters left its earlier draws of it
     // as they were: the next one is drawn whole, as it would have been.
@@ -182,6 +185,7 @@ bool DrawList::drawIfChanged(bool force) {
         // the frame becomes the one on screen.
         replayRegions(false);
         lookChanges_ = looksBefore;
+        looksDrawn_ = target_.lookChanges();
         recording_ = shown;
         return false;
     }
@@ -193,6 +197,7 @@ bool DrawList::drawIfChanged(bool force) {
         replay();
     }
     lookChanges_ = looksBefore;
+    looksDrawn_ = target_.lookChanges();
     drawnValid_ = true;
     ++framesDrawn_;
     // The frame drawn becomes the one to compare against; the next is recorded over the older.

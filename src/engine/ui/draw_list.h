@@ -35,7 +35,8 @@ public:
     }
 
     // The frame just recorded is drawn into the target when it differs from the last one drawn,
-    // or when force is set (a screenshot is due). True when drawn; the caller then presents it.
+    // when the target's looks changed since then (rasters swapped in for stand-ins), or when
+    // force is set (a screenshot is due). True when drawn; the caller then presents it.
     bool drawIfChanged(bool force);
     // The window's pixels are no longer the last frame's (exposed, resized): the next frame draws
     // whole.
@@ -89,6 +90,7 @@ private:
     std::vector<SpriteDraw> sprites_;  // scratch: the sprites of the frame being replayed
     bool redrawInPart_ = true;
     long lookChanges_ = 0;  // the backend's count when the last frame was drawn
+    long looksDrawn_ = 0;   // and once it was drawn: a change after it is a reason to draw
     long framesInPart_ = 0;
     std::vector<Rect> regions_;
     // Scratch for a frame drawn in part: each command's clipped pixels, and whether its clip held

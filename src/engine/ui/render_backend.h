@@ -64,6 +64,14 @@ public:
     // lacks all together (on several threads) rather than one at a time as each is drawn.
     virtual void prepareSprites(const std::vector<SpriteDraw>& /*sprites*/) {}
     virtual bool saveScreenshot(const std::string& pngPath, std::string* error) = 0;
+    // A backend may draw a raster it lacks with a stand-in (the same art made at another size)
+    // and make the exact one after the frame is presented, off the main thread. Before a frame is
+    // drawn, those finished come in (swapInFinishedRasters), each counted as a look change, so
+    // that the frame is drawn whole with them. finishPendingRasters makes all that are pending
+    // now and brings them in, and until the next present no stand-in is drawn: a frame that is
+    // saved as a screenshot shows the final art.
+    virtual void swapInFinishedRasters() {}
+    virtual void finishPendingRasters() {}
 
     // Drawing a frame again in part. A backend that keeps the last frame it presented (keepsFrame)
     // can start a frame over it (beginKeptFrame) and draw again only some regions of it: each

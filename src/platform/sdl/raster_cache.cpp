@@ -12,7 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <sstream>
+
+#include "engine/core/log.h"
 
 namespace platform {
 
@@ -61,6 +65,27 @@ bool isOwnTemporary(const std::string& name) {
         if (i < kHex ? !std::isxdigit(c) : !std::isalnum(c)) return false;
     }
     return true;
+}
+
+constexpr char kIndexHeader[] = "echoband shipped rasters 1";
+constexpr std::uintmax_t kMostIndexBytes = std::uintmax_t{1} << 20;
+
+// A raster's side as the index and the keys write it: a whole number from 1 to 65536.
+bool parseSide(const std::string& s, int* out) {
+    if (s.empty() || s.size() > 5) return false;
+    int v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v < 1 || v > 65536) return false;
+    *out = v;
+    return true;
+}
+
+bool parseSize(const std::string& s, int* w, int* h) {
+    const size_t x = s.find('x');
+    return x != std::string::npos && parseSide(s.substr(0, x), w) && parseSide(s.substr(x + 1), h);
 }
 
 }  // namespace
@@ -298,6 +323,154 @@ void RasterCache::store(const std::string& path, int width, int height, int vari
     ok = std::fclose(f) == 0 && ok;
     if (ok) fs::rename(temp, file, ec);
     if (!ok || ec) fs::remove(temp, ec);
+}
+
+}  // namespace platform
+
+namespace platform {
+
+bool RasterCache::writeIndex(std::string* error) const {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = "cannot write the index of " + dir_ + ": " + why;
+        return false;
+    };
+    if (!enabled() || artRoot_.empty()) return fail("not a folder of shipped rasters");
+    // Each entry names its raster in its key: "shipped|<art>|<bytes>|<hash>|<w>x<h>|<variant>".
+    std::vector<std::string> lines;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() != ".raster") continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        Header head{};
+        if (!in.read(reinterpret_cast<char*>(&head), sizeof head) ||
+            std::memcmp(head.magic, kMagic, sizeof kMagic) != 0 || head.keyBytes > 4096)
+            continue;
+        std::string k(head.keyBytes, '\0');
+        if (!in.read(k.data(), static_cast<std::streamsize>(k.size())) ||
+            k.compare(0, 8, "shipped|") != 0)
+            continue;
+        // The art's path may hold a '|' of its own, so the fields are taken from the end.
+        size_t cut[4];
+        size_t at = k.size();
+        bool ok = true;
+        for (size_t& c : cut) {
+            c = at == 0 ? std::string::npos : k.rfind('|', at - 1);
+            ok = ok && c != std::string::npos && c >= 8;
+            if (!ok) break;
+            at = c;
+        }
+        int w = 0, h = 0;
+        if (!ok || cut[3] <= 8 ||
+            !parseSize(k.substr(cut[1] + 1, cut[0] - cut[1] - 1), &w, &h))
+            continue;
+        const std::string variant = k.substr(cut[0] + 1);
+        const std::string art = k.substr(8, cut[3] - 8);
+        if (variant.empty() || variant.find_first_not_of("0123456789") != std::string::npos ||
+            art.find('\n') != std::string::npos)
+            continue;
+        lines.push_back(std::to_string(w) + "x" + std::to_string(h) + " " + variant + " " + art);
+    }
+    if (ec) return fail(ec.message());
+    std::sort(lines.begin(), lines.end());
+    const std::string file = dir_ + "/" + kIndexName;
+    std::string temp = file + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return fail(std::strerror(errno));
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        ::close(fd);
+        fs::remove(temp, ec);
+        return fail(std::strerror(errno));
+    }
+    bool ok = std::fprintf(f, "%s\n", kIndexHeader) > 0;
+    for (const std::string& line : lines) ok = ok && std::fprintf(f, "%s\n", line.c_str()) > 0;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) fs::rename(temp, file, ec);
+    if (!ok || ec) {
+        fs::remove(temp, ec);
+        return fail("writing failed");
+    }
+    return true;
+}
+
+void RasterCache::readIndex() const {
+    indexRead_ = true;
+    if (!enabled() || artRoot_.empty()) return;
+    const std::string file = dir_ + "/" + kIndexName;
+    // Like an entry: non-blocking, a regular file, bounded, so a pipe or a huge file in its
+    // place cannot hang or swell the start.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;  // a folder without an index: rasters at other sizes are made first
+    struct stat st {};
+    std::FILE* f = nullptr;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uintmax_t>(st.st_size) > kMostIndexBytes || !(f = ::fdopen(fd, "rb"))) {
+        ::close(fd);
+        log("the shipped rasters' index " + file +
+            " is not a readable file; art at other sizes is made before it is drawn");
+        return;
+    }
+    std::string text(static_cast<size_t>(st.st_size), '\0');
+    const bool read = std::fread(text.data(), 1, text.size(), f) == text.size();
+    std::fclose(f);
+    std::istringstream lines(text);
+    std::string line;
+    int number = 1;
+    std::string wrong;
+    if (!read)
+        wrong = "cannot be read";
+    else if (!std::getline(lines, line) || line != kIndexHeader)
+        wrong = "line 1 is not its header";
+    for (; wrong.empty() && std::getline(lines, line);) {
+        ++number;
+        // "<w>x<h> <variant> <art path>"
+        const size_t a = line.find(' ');
+        const size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
+        int w = 0, h = 0;
+        const std::string variant = b == std::string::npos ? "" : line.substr(a + 1, b - a - 1);
+        if (b == std::string::npos || b + 1 >= line.size() ||
+            !parseSize(line.substr(0, a), &w, &h) || variant.empty() || variant.size() > 4 ||
+            variant.find_first_not_of("0123456789") != std::string::npos) {
+            wrong = "line " + std::to_string(number) + " is damaged";
+            break;
+        }
+        index_[line.substr(b + 1)].push_back(Stored{w, h, std::stoi(variant)});
+    }
+    if (!wrong.empty()) {
+        // Half an index could name rasters that are not there; none is trusted.
+        index_.clear();
+        log("the shipped rasters' index " + file + " " + wrong +
+            "; art at other sizes is made before it is drawn");
+    }
+}
+
+bool RasterCache::nearest(const std::string& path, int width, int height, int variant, int* w,
+                          int* h) const {
+    if (!indexRead_) readIndex();
+    if (index_.empty()) return false;
+    const fs::path rel = fs::path(path).lexically_normal().lexically_relative(artRoot_);
+    if (rel.empty() || *rel.begin() == "..") return false;
+    const auto found = index_.find(rel.generic_string());
+    if (found == index_.end()) return false;
+    const Stored* best = nullptr;
+    bool bestCovers = false;
+    auto area = [](const Stored& s) { return static_cast<long long>(s.w) * s.h; };
+    for (const Stored& s : found->second) {
+        if (s.variant != variant || (s.w == width && s.h == height)) continue;
+        const bool covers = s.w >= width && s.h >= height;
+        const bool better = !best || (covers && !bestCovers) ||
+                            (covers == bestCovers && (covers ? area(s) < area(*best)
+                                                             : area(s) > area(*best)));
+        if (better) {
+            best = &s;
+            bestCovers = covers;
+        }
+    }
+    // The entry must be there for the art as it is now: edited art has none.
+    if (!best || !holds(path, best->w, best->h, variant)) return false;
+    *w = best->w;
+    *h = best->h;
+    return true;
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -48,6 +49,18 @@ public:
     void store(const std::string& path, int width, int height, int variant,
                const std::uint32_t* texels, int w, int h, int pitchBytes) const;
 
+    // A shipped folder's list of what it holds (the file `kIndexName` in it): for each art path
+    // under artRoot, the raster sizes and variants stored. The build writes it once the rasters
+    // are made; false, with the reason, when it cannot.
+    static constexpr const char* kIndexName = "index";
+    bool writeIndex(std::string* error) const;
+    // The shipped raster of `path` nearest width x height, for a frame to draw stretched until
+    // the exact one is made: of the other sizes stored for the art as it is now, the smallest at
+    // least as large on both sides, else the largest. False when there is none, or the folder's
+    // index is missing or damaged (which is reported once). Read on one thread only.
+    bool nearest(const std::string& path, int width, int height, int variant, int* w,
+                 int* h) const;
+
     // The user's cache folder for rasters: $ECHOBAND_CACHE_DIR, else $XDG_CACHE_HOME/echoband
     // (when absolute), else ~/.cache/echoband; each with /rasters. Empty when none is known.
     static std::string defaultDir();
@@ -63,6 +76,13 @@ private:
     std::uintmax_t budget_;
     std::string artRoot_;  // set for shipped rasters: keys by contents, never writes on a load
     mutable bool pruned_ = false;
+    // The shipped folder's index, read when first asked, by art path under artRoot_.
+    struct Stored {
+        int w, h, variant;
+    };
+    void readIndex() const;
+    mutable std::unordered_map<std::string, std::vector<Stored>> index_;
+    mutable bool indexRead_ = false;
 };
 
 }  // namespace platform

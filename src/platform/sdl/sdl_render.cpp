@@ -67,6 +67,14 @@ void appendInt(std::string& out, int v) {
     out.append(buf, end);
 }
 
+#ifndef __EMSCRIPTEN__
+// Rasterises each job's SVG at its size, padded (premultiplied if asked) for upload, and stores it
+// in disk; safe on any thread.
+template <class Job>
+void makeRasters(std::vector<Job>& jobs, const RasterCache& disk, std::mutex& storing,
+                 bool premultiply);
+#endif
+
 // Font sizes are whole pixels; measuring and drawing round the same way so they agree.
 int fontPixels(float fontSize) {
     if (!std::isfinite(fontSize) || fontSize < 0.5f) return 0;
@@ -78,6 +86,29 @@ int fontPixels(float fontSize) {
 struct SdlRenderBackend::CachedTexture {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;  // content texels, without the transparent border
+};
+
+// The exact rasters of stand-ins drawn, made after the frame on threads of their own: asked for
+// by the frames since the last present, then handed to the helper thread, whose results the main
+// thread turns into textures (it owns the renderer) once it is done.
+struct SdlRenderBackend::MadeAfter {
+    struct Job {
+        std::string path;
+        int w = 0, h = 0;
+        SDL_Surface* surface = nullptr;  // the raster padded for upload; null until made, or failed
+    };
+    std::vector<Job> asked;
+    std::vector<Job> making;  // the helper's while it runs; the main thread's once it is done
+    std::thread helper;
+    std::atomic<bool> done{false};
+    std::mutex storing;  // the disk cache is written from both threads, one entry at a time
+
+    ~MadeAfter() {
+        // Its rasters go to the disk cache, so a second start finds them even after a short run.
+        if (helper.joinable()) helper.join();
+        for (Job& j : making)
+            if (j.surface) SDL_FreeSurface(j.surface);
+    }
 };
 
 // Textures by key, least recently used first out once the byte budget is exceeded.
@@ -136,6 +167,10 @@ SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer, SdlRenderOptions opti
       texts_(std::make_unique<TextureCache>(options_.textCacheBytes)),
       disk_(options_.rasterCacheDir),
       shipped_(RasterCache::shipped(options_.shippedRasterDir, options_.artDir)) {
+#ifndef __EMSCRIPTEN__
+    // The page's build has no threads (and ships no rasters): it makes every raster before it.
+    if (shipped_.enabled()) after_ = std::make_unique<MadeAfter>();
+#endif
     if (options_.regularFont.empty()) options_.regularFont = buildFont();
     if (options_.boldFont.empty()) options_.boldFont = buildFontBold();
     ttfStarted_ = TTF_Init() == 0;
@@ -174,6 +209,7 @@ SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer, SdlRenderOptions opti
 }
 
 SdlRenderBackend::~SdlRenderBackend() {
+    after_.reset();  // its thread writes into disk_
     sprites_.reset();
     texts_.reset();
     for (FontFace& face : faces_)
@@ -317,6 +353,23 @@ void SdlRenderBackend::present() {
     // An offscreen window's swap does not flush, so without this a GL driver keeps every frame's
     // commands and buffers queued and memory grows frame by frame.
     if (glFlush_) glFlush_();
+    exactOnly_ = false;
+#ifndef __EMSCRIPTEN__
+    // The exact rasters of this frame's stand-ins are made now that it is on screen.
+    if (after_ && !after_->asked.empty() && !after_->helper.joinable() &&
+        loadImageLibrary(nullptr)) {
+        after_->making = std::move(after_->asked);
+        after_->asked.clear();
+        after_->done.store(false);
+        MadeAfter* work = after_.get();
+        const RasterCache* disk = &disk_;
+        const bool premultiply = premultiplied_;
+        after_->helper = std::thread([work, disk, premultiply] {
+            makeRasters(work->making, *disk, work->storing, premultiply);
+            work->done.store(true, std::memory_order_release);
+        });
+    }
+#endif
 }
 
 bool SdlRenderBackend::saveScreenshot(const std::string& pngPath, std::string* error) {
@@ -495,6 +548,23 @@ void inParallel(std::size_t n, F work) {
     drain();
     for (std::thread& t : threads) t.join();
 }
+
+template <class Job>
+void makeRasters(std::vector<Job>& jobs, const RasterCache& disk, std::mutex& storing,
+                 bool premultiply) {
+    inParallel(jobs.size(), [&](std::size_t i) {
+        Job& j = jobs[i];
+        SDL_Surface* surface = rasteriseSvg(j.path, j.w, j.h);
+        if (!surface) return;
+        j.surface = padded(surface, premultiply);
+        SDL_FreeSurface(surface);
+        if (!j.surface) return;
+        std::lock_guard<std::mutex> one(storing);
+        disk.store(j.path, j.w, j.h, premultiply ? 1 : 0,
+                   static_cast<const std::uint32_t*>(j.surface->pixels), j.surface->w,
+                   j.surface->h, j.surface->pitch);
+    });
+}
 #endif
 
 }  // namespace
@@ -503,6 +573,8 @@ SDL_Texture* SdlRenderBackend::makeTexture(SDL_Surface* content, const std::stri
                                            int width, int height) {
     SDL_Surface* out = padded(content, premultiplied_);
     if (!out) return nullptr;
+    std::unique_lock<std::mutex> one;
+    if (svgPath && after_) one = std::unique_lock<std::mutex>(after_->storing);
     if (svgPath)
         disk_.store(*svgPath, width, height, premultiplied_ ? 1 : 0,
                     static_cast<const std::uint32_t*>(out->pixels), out->w, out->h, out->pitch);
@@ -539,32 +611,14 @@ const SdlRenderBackend::CachedTexture* SdlRenderBackend::spriteTexture(const std
     if (const CachedTexture* hit = sprites_->find(key_)) return hit;
     if (logged_.count(path)) return nullptr;
 
-    for (const RasterCache* store : {&disk_, &shipped_}) {
-        if (!(width > 0 && store->enabled())) continue;
-        SDL_Texture* texture = nullptr;
-        int w = 0, h = 0;
-        auto begin = [&](int tw, int th) {
-            w = tw;
-            h = th;
-            texture = SDL_CreateTexture(renderer_, kTexelFormat, SDL_TEXTUREACCESS_STATIC, w, h);
-            return texture != nullptr;
-        };
-        auto rows = [&](const std::uint32_t* texels, int y, int n) {
-            SDL_Rect band{0, y, w, n};
-            return SDL_UpdateTexture(texture, &band, texels, w * 4) == 0;
-        };
-        if (store->load(path, width, height, premultiplied_ ? 1 : 0, begin, rows)) {
-            SDL_SetTextureBlendMode(texture, static_cast<SDL_BlendMode>(blendMode_));
-            SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-            ++stats_.spriteRasters;
-            if (store == &shipped_) ++stats_.shippedRead;
-            const CachedTexture* added =
-                sprites_->insert(key_, CachedTexture{texture, w - 2 * kPad, h - 2 * kPad});
-            stats_.spriteBytes = sprites_->bytes();
-            return added;
-        }
-        if (texture) SDL_DestroyTexture(texture);
-    }
+    if (width > 0 && standIns_.count(key_))
+        if (const CachedTexture* shown = standIn(path, width, height)) return shown;
+    if (width > 0)
+        for (const RasterCache* store : {&disk_, &shipped_})
+            if (const CachedTexture* read = readRaster(*store, path, width, height, key_))
+                return read;
+    if (width > 0)
+        if (const CachedTexture* shown = standIn(path, width, height)) return shown;
 
     SDL_Surface* surface = nullptr;
     if (std::string why; !loadImageLibrary(&why)) {
@@ -604,6 +658,120 @@ const SdlRenderBackend::CachedTexture* SdlRenderBackend::spriteTexture(const std
     const CachedTexture* added = sprites_->insert(key_, entry);
     stats_.spriteBytes = sprites_->bytes();
     return added;
+}
+
+const SdlRenderBackend::CachedTexture* SdlRenderBackend::readRaster(const RasterCache& store,
+                                                                    const std::string& path,
+                                                                    int width, int height,
+                                                                    const std::string& key) {
+    if (!store.enabled()) return nullptr;
+    SDL_Texture* texture = nullptr;
+    int w = 0, h = 0;
+    auto begin = [&](int tw, int th) {
+        w = tw;
+        h = th;
+        texture = SDL_CreateTexture(renderer_, kTexelFormat, SDL_TEXTUREACCESS_STATIC, w, h);
+        return texture != nullptr;
+    };
+    auto rows = [&](const std::uint32_t* texels, int y, int n) {
+        SDL_Rect band{0, y, w, n};
+        return SDL_UpdateTexture(texture, &band, texels, w * 4) == 0;
+    };
+    if (!store.load(path, width, height, premultiplied_ ? 1 : 0, begin, rows)) {
+        if (texture) SDL_DestroyTexture(texture);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture, static_cast<SDL_BlendMode>(blendMode_));
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    ++stats_.spriteRasters;
+    if (&store == &shipped_) ++stats_.shippedRead;
+    const CachedTexture* added =
+        sprites_->insert(key, CachedTexture{texture, w - 2 * kPad, h - 2 * kPad});
+    stats_.spriteBytes = sprites_->bytes();
+    return added;
+}
+
+const SdlRenderBackend::CachedTexture* SdlRenderBackend::standIn(const std::string& path,
+                                                                 int width, int height) {
+    if (!after_) return nullptr;
+    const int variant = premultiplied_ ? 1 : 0;
+    auto known = standIns_.find(key_);
+    StandIn size;
+    if (known != standIns_.end())
+        size = known->second;
+    else if (exactOnly_ || !shipped_.nearest(path, width, height, variant, &size.w, &size.h))
+        return nullptr;
+    // The shipped raster is a raster of its own size too, and is kept as one. Its content spans
+    // the quad as the exact raster's would, its border scaled alike, so the art lands where the
+    // exact raster will put it.
+    std::string shown = path;
+    shown += '|';
+    appendInt(shown, size.w);
+    shown += 'x';
+    appendInt(shown, size.h);
+    const CachedTexture* texture = sprites_->find(shown);
+    if (!texture) texture = readRaster(shipped_, path, size.w, size.h, shown);
+    if (!texture) {
+        // Damaged after all: the raster is made now, as though nothing had been shipped.
+        if (known != standIns_.end()) standIns_.erase(known);
+        return nullptr;
+    }
+    if (known == standIns_.end()) {
+        standIns_.emplace(key_, size);  // key_ still holds the exact raster's key
+        after_->asked.push_back({path, width, height, nullptr});
+        ++stats_.standIns;
+    }
+    return texture;
+}
+
+void SdlRenderBackend::adoptMadeAfter() {
+    for (MadeAfter::Job& j : after_->making) {
+        if (!j.surface) continue;  // the stand-in stays: making it here would fail alike
+        SDL_Texture* texture = upload(j.surface->pixels, j.surface->w, j.surface->h,
+                                      j.surface->pitch);
+        const CachedTexture entry{texture, j.surface->w - 2 * kPad, j.surface->h - 2 * kPad};
+        SDL_FreeSurface(j.surface);
+        j.surface = nullptr;
+        if (!texture) continue;
+        key_.assign(j.path);
+        key_ += '|';
+        appendInt(key_, j.w);
+        key_ += 'x';
+        appendInt(key_, j.h);
+        standIns_.erase(key_);
+        sprites_->insert(key_, entry);
+        stats_.spriteBytes = sprites_->bytes();
+        ++stats_.spriteRasters;
+        ++stats_.svgRasterised;
+        ++stats_.madeAfter;
+        // Every draw of the art looks otherwise now: the next frame is drawn whole.
+        ++lookChanges_;
+    }
+    after_->making.clear();
+}
+
+void SdlRenderBackend::swapInFinishedRasters() {
+    if (!after_ || !after_->helper.joinable() ||
+        !after_->done.load(std::memory_order_acquire))
+        return;
+    after_->helper.join();
+    adoptMadeAfter();
+}
+
+void SdlRenderBackend::finishPendingRasters() {
+    exactOnly_ = true;
+#ifndef __EMSCRIPTEN__
+    if (!after_) return;
+    if (after_->helper.joinable()) {
+        after_->helper.join();
+        adoptMadeAfter();
+    }
+    if (after_->asked.empty() || !loadImageLibrary(nullptr)) return;
+    after_->making = std::move(after_->asked);
+    after_->asked.clear();
+    makeRasters(after_->making, disk_, after_->storing, premultiplied_);
+    adoptMadeAfter();
+#endif
 }
 
 void SdlRenderBackend::svgRasterSize(float w, float h, const FirstSize* seen, int* bw, int* bh,
@@ -782,8 +950,12 @@ int SdlRenderBackend::rasteriseAhead(const std::vector<SpriteDraw>& sprites,
         bool queued = false;
         for (const Job& j : jobs) queued = queued || (j.path == path && j.w == bw && j.h == bh);
         // Premultiplied: what a GL renderer takes; another renderer rasterises its own.
+        // Art shipped at another size is drawn from that raster at first and made after the
+        // first frame, so the window's opening has no rasterising beside it.
+        int sw = 0, sh = 0;
         if (!queued && !disk.holds(path, bw, bh, 1) &&
-            !(shipped && shipped->holds(path, bw, bh, 1)))
+            !(shipped && (shipped->holds(path, bw, bh, 1) ||
+                          shipped->nearest(path, bw, bh, 1, &sw, &sh))))
             jobs.push_back({path, bw, bh});
     }
     if (jobs.empty() || !loadImageLibrary(nullptr)) return 0;
@@ -850,8 +1022,13 @@ void SdlRenderBackend::prepareSprites(const std::vector<SpriteDraw>& sprites) {
         if (sprites_->find(prepareKey_)) continue;
         bool queued = false;
         for (const Job& j : jobs) queued = queued || (*j.path == path && j.w == bw && j.h == bh);
-        if (queued || disk_.holds(path, bw, bh, premultiplied_ ? 1 : 0) ||
-            shipped_.holds(path, bw, bh, premultiplied_ ? 1 : 0))
+        const int variant = premultiplied_ ? 1 : 0;
+        if (queued || disk_.holds(path, bw, bh, variant) || shipped_.holds(path, bw, bh, variant))
+            continue;
+        // What a shipped raster of another size can stand in for is made after the frame.
+        int sw = 0, sh = 0;
+        if (after_ && !exactOnly_ &&
+            (standIns_.count(prepareKey_) || shipped_.nearest(path, bw, bh, variant, &sw, &sh)))
             continue;
         jobs.push_back({&path, bw, bh});
     }

@@ -4,7 +4,9 @@
 // A frame is drawn into a kept target the size of the window, which each present copies to the
 // window: a later frame may then draw again only the parts that changed. A screenshot reads the
 // target before it is presented.
-// SVG rasters can be kept on disk, so a later start rasterises nothing.
+// SVG rasters can be kept on disk, so a later start rasterises nothing. A raster neither kept nor
+// shipped at its size, whose art was shipped at another, is drawn from that one stretched while
+// the exact one is made after the frame on other threads, then swapped in.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -44,6 +46,8 @@ public:
         int spriteRasters = 0;  // sprite textures made (one per file and size bucket)
         int svgRasterised = 0;  // of those, rasterised from SVG here rather than read from disk
         int shippedRead = 0;    // of those, read from the rasters shipped with the game
+        int standIns = 0;       // rasters drawn stretched in place of one not made yet
+        int madeAfter = 0;      // rasters made after a frame on other threads and swapped in
         int textRenders = 0;    // text-line textures made
         int fontsOpened = 0;    // once per weight
         std::size_t spriteBytes = 0;  // texture memory held by the sprite cache
@@ -69,6 +73,8 @@ public:
     // Rasterises the SVG sprites that neither memory nor the disk cache holds, on several threads
     // at once, so a first start does not make its first frame's art one piece after another.
     void prepareSprites(const std::vector<SpriteDraw>& sprites) override;
+    void swapInFinishedRasters() override;
+    void finishPendingRasters() override;
     // Saves the frame being drawn; call it before present, which hands the frame to the window.
     bool saveScreenshot(const std::string& pngPath, std::string* error) override;
     bool keepsFrame() const override;
@@ -113,6 +119,14 @@ private:
     };
 
     const CachedTexture* spriteTexture(const std::string& path, int width, int height);
+    // The raster of path at width x height read from store into the sprite cache under key.
+    const CachedTexture* readRaster(const RasterCache& store, const std::string& path, int width,
+                                    int height, const std::string& key);
+    // A shipped raster of the art at another size, drawn until the one under key_ is made after
+    // the frame; null where there is none (or no stand-in may be drawn now).
+    const CachedTexture* standIn(const std::string& path, int width, int height);
+    // Brings into the sprite cache the rasters the helper threads finished.
+    void adoptMadeAfter();
     // The raster size an SVG drawn at quad is made at, counting this draw's size as seen.
     void spriteRaster(const std::string& sprite, float w, float h, int* bw, int* bh);
     // Points the renderer at the kept target, made anew at the window's size; false when the
@@ -158,6 +172,15 @@ private:
         bool animated = false;
     };
     std::string prepareKey_;  // scratch for prepareSprites
+    // The stand-ins drawn, by the key of the raster they stand in for: the size of the shipped
+    // raster drawn in its place. An entry goes when the exact raster is swapped in.
+    struct StandIn {
+        int w = 0, h = 0;
+    };
+    std::unordered_map<std::string, StandIn> standIns_;
+    struct MadeAfter;  // the rasters to make after a frame, and the thread making them
+    std::unique_ptr<MadeAfter> after_;
+    bool exactOnly_ = false;  // until the next present, what a frame lacks is made before it
     std::unordered_map<std::string, FirstSize> firstSize_;
     bool inFrame_ = false;
     bool hasFrame_ = false;

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -584,6 +585,243 @@ TEST_F(RenderTest, ShippedRastersAreFoundByTheArtsContentsAndDrawAsMadeHere) {
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 120; ++x) same = same && plain.at(x, y) == shipped.at(x, y);
     EXPECT_TRUE(same);
+}
+
+// A shipped folder built as the game's build makes it: the disc's art rasterised at 40 x 40 by
+// the code a first start uses, and the index written beside.
+struct ShippedDisc {
+    fs::path built, shipped;
+    std::string disc;
+};
+ShippedDisc shipDiscAt40(const fs::path& dir, const std::string& discArt) {
+    ShippedDisc s{dir / "built", dir / "shipped", (dir / "built" / "art" / "disc.svg").string()};
+    fs::create_directories(s.built / "art");
+    fs::copy_file(discArt, s.disc, fs::copy_options::overwrite_existing);
+    const RasterCache store = RasterCache::shipped(s.shipped.string(), s.built.string());
+    const std::vector<SpriteDraw> sprites = {{&s.disc, box(0, 0, 40, 40)}};
+    EXPECT_EQ(SdlRenderBackend::rasteriseAhead(sprites, store), 1);
+    std::string error;
+    EXPECT_TRUE(store.writeIndex(&error)) << error;
+    return s;
+}
+
+// The index lists each art's shipped sizes; the raster nearest a size asked is the smallest at
+// least as large on both sides, else the largest, and only while the art is as it was shipped.
+TEST_F(RenderTest, TheShippedIndexFindsTheNearestRasterOfTheSameArt) {
+    const fs::path built = dir_ / "built";
+    fs::create_directories(built / "art" / "icons");
+    const std::string disc = (built / "art" / "icons" / "disc.svg").string();
+    fs::copy_file(discSvg(), disc);
+    const std::vector<std::uint32_t> texels(8 * 8, 0xff0000ffu);
+    const std::string folder = (dir_ / "shipped").string();
+    const RasterCache made = RasterCache::shipped(folder, built.string());
+    for (auto [w, h, variant] : std::vector<std::array<int, 3>>{
+             {40, 40, 1}, {100, 100, 1}, {200, 100, 1}, {300, 300, 0}})
+        made.store(disc, w, h, variant, texels.data(), 8, 8, 8 * 4);
+    std::string error;
+    ASSERT_TRUE(made.writeIndex(&error)) << error;
+    {
+        std::ifstream in(dir_ / "shipped" / RasterCache::kIndexName);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(text,
+                  "echoband shipped rasters 1\n100x100 1 art/icons/disc.svg\n"
+                  "200x100 1 art/icons/disc.svg\n300x300 0 art/icons/disc.svg\n"
+                  "40x40 1 art/icons/disc.svg\n");
+    }
+    struct Case {
+        int w, h;
+        bool found;
+        int nw, nh;
+    };
+    const RasterCache shipped = RasterCache::shipped(folder, built.string());
+    for (const Case& c : {
+             Case{92, 92, true, 100, 100},    // the smallest that covers it
+             Case{30, 30, true, 40, 40},
+             Case{150, 60, true, 200, 100},   // covers it on both sides
+             Case{150, 150, true, 200, 100},  // nothing covers it: the largest
+             Case{100, 100, true, 200, 100},  // never the size asked itself
+         }) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        int w = 0, h = 0;
+        EXPECT_EQ(shipped.nearest(disc, c.w, c.h, 1, &w, &h), c.found);
+        EXPECT_EQ(w, c.nw);
+        EXPECT_EQ(h, c.nh);
+    }
+    int w = 0, h = 0;
+    EXPECT_TRUE(shipped.nearest(disc, 500, 500, 0, &w, &h)) << "the variant's own sizes";
+    EXPECT_EQ(w, 300);
+    EXPECT_FALSE(shipped.nearest(discSvg(), 92, 92, 1, &w, &h)) << "art outside the root";
+    std::ofstream(disc, std::ios::app) << "<!-- edited -->\n";
+    EXPECT_FALSE(RasterCache::shipped(folder, built.string()).nearest(disc, 92, 92, 1, &w, &h))
+        << "edited art";
+}
+
+// A first start at a size nothing was shipped for draws the shipped raster of the same art at
+// another size stretched over the quad, rasterising nothing of it before the frame. The exact
+// raster is made after the frame is presented, on other threads, stored, and swapped in: the
+// unchanged frame is then drawn once more, whole, as a cold start at that size draws it, and the
+// still screen rests. Art shipped at no size is made before the frame, as ever.
+TEST_F(RenderTest, AShippedRasterOfAnotherSizeStandsInUntilTheExactOneIsMade) {
+    const ShippedDisc ship = shipDiscAt40(dir_, discSvg());
+    const std::string& disc = ship.disc;
+    const std::string square = squareSvg();
+    auto record = [&](DrawList& list) {
+        list.beginFrame(kClear);
+        list.drawSprite(disc, box(10, 10, 102, 102), kWhite);  // rasters of 92 x 92
+        list.drawSprite(square, turned({230, 90}, 60, 40, 20), kWhite);
+    };
+    auto same = [](const Shot& a, const Shot& b) {
+        for (int y = 0; y < 180; ++y)
+            for (int x = 0; x < 320; ++x)
+                if (a.at(x, y) != b.at(x, y)) return false;
+        return true;
+    };
+    SdlRenderBackend coldHere(window_->sdlRendererHandle());
+    DrawList coldList(coldHere);
+    record(coldList);
+    ASSERT_TRUE(coldList.drawIfChanged(true));
+    const Shot cold = shoot(coldHere);
+    coldHere.present();
+
+    auto optionsWith = [&](const std::string& cache) {
+        SdlRenderOptions o;
+        o.rasterCacheDir = (dir_ / cache).string();
+        o.shippedRasterDir = ship.shipped.string();
+        o.artDir = ship.built.string();
+        return o;
+    };
+    SdlRenderBackend first(window_->sdlRendererHandle(), optionsWith("cache"));
+    DrawList list(first);
+    record(list);
+    ASSERT_TRUE(list.drawIfChanged(true));
+    EXPECT_EQ(first.stats().svgRasterised, 1) << "only the square, which was shipped at no size";
+    EXPECT_EQ(first.stats().standIns, 1);
+    EXPECT_EQ(first.stats().shippedRead, 1);
+    const Shot standing = shoot(first);
+    EXPECT_FALSE(same(standing, cold)) << "a raster of 40 texels stretched over 92 pixels";
+    EXPECT_EQ(standing.litBounds(), cold.litBounds()) << "the art lands where the exact one does";
+    expectNear(standing.at(56, 56), cold.at(56, 56), 0, "the disc's middle");
+    first.present();
+
+    first.finishPendingRasters();  // waits for the threads the present set to work
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "cache"), fs::directory_iterator()), 2)
+        << "the square's raster and the disc's exact one are stored";
+    record(list);
+    ASSERT_TRUE(list.drawIfChanged(false)) << "the unchanged frame is drawn with the exact raster";
+    EXPECT_TRUE(list.lastRegions().empty()) << "drawn whole";
+    EXPECT_EQ(first.stats().madeAfter, 1);
+    EXPECT_EQ(first.stats().svgRasterised, 2);
+    EXPECT_TRUE(same(shoot(first), cold));
+    first.present();
+    record(list);
+    EXPECT_FALSE(list.drawIfChanged(false)) << "then the still screen draws nothing";
+
+    // A second start reads both from the disk cache and stands in for nothing.
+    SdlRenderBackend second(window_->sdlRendererHandle(), optionsWith("cache"));
+    DrawList secondList(second);
+    record(secondList);
+    ASSERT_TRUE(secondList.drawIfChanged(true));
+    EXPECT_EQ(second.stats().svgRasterised, 0);
+    EXPECT_EQ(second.stats().standIns, 0);
+    EXPECT_EQ(second.stats().shippedRead, 0);
+    EXPECT_TRUE(same(shoot(second), cold));
+    second.present();
+
+    // Left to itself, the frame loop swaps the raster in on the first frame after the threads
+    // end: until then every unchanged frame is left undrawn.
+    SdlRenderBackend third(window_->sdlRendererHandle(), optionsWith("cache3"));
+    DrawList thirdList(third);
+    record(thirdList);
+    ASSERT_TRUE(thirdList.drawIfChanged(true));
+    third.present();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool drawn = false;
+    while (!drawn && std::chrono::steady_clock::now() < deadline) {
+        record(thirdList);
+        drawn = thirdList.drawIfChanged(false);
+        EXPECT_EQ(third.stats().madeAfter, drawn ? 1 : 0);
+        if (!drawn) std::this_thread::yield();
+    }
+    ASSERT_TRUE(drawn);
+    EXPECT_TRUE(same(shoot(third), cold));
+    third.present();
+}
+
+// A frame saved as a screenshot shows the final art: asked first, the backend makes what it
+// lacks before the frame, whatever was shipped at other sizes, until the next present.
+TEST_F(RenderTest, AFrameForAScreenshotDrawsNoStandIn) {
+    const ShippedDisc ship = shipDiscAt40(dir_, discSvg());
+    SdlRenderOptions o;
+    o.rasterCacheDir = (dir_ / "cache").string();
+    o.shippedRasterDir = ship.shipped.string();
+    o.artDir = ship.built.string();
+    SdlRenderBackend backend(window_->sdlRendererHandle(), o);
+    for (int frame = 0; frame < 2; ++frame) {
+        if (frame == 0) backend.finishPendingRasters();
+        backend.beginFrame(kClear);
+        backend.drawSprite(ship.disc, box(10, 10, 102 + 40.f * frame, 102), kWhite);
+        backend.present();
+    }
+    EXPECT_EQ(backend.stats().svgRasterised, 1) << "the first frame's raster, made before it";
+    EXPECT_EQ(backend.stats().standIns, 1) << "the second frame's, after the present";
+    backend.finishPendingRasters();
+    EXPECT_EQ(backend.stats().madeAfter, 1);
+}
+
+// Without a usable index (none, a damaged one, one that no longer matches the art) nothing stands
+// in: the frame's art is made before it is drawn, as before stand-ins, and said once.
+TEST_F(RenderTest, AMissingOrDamagedShippedIndexMeansNoStandIns) {
+    const ShippedDisc ship = shipDiscAt40(dir_, discSvg());
+    const fs::path index = ship.shipped / RasterCache::kIndexName;
+    std::string good;
+    {
+        std::ifstream in(index);
+        good.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        bool said;  // a line in the log
+    };
+    const Case cases[] = {
+        {"no index", [&] { fs::remove(index); }, false},
+        {"not its header", [&] { std::ofstream(index) << "rasters\n" << good.substr(27); }, true},
+        {"a line cut short", [&] { std::ofstream(index, std::ios::app) << "92x92 1\n"; }, true},
+        {"a side of no number", [&] { std::ofstream(index, std::ios::app) << "9ax9 1 a.svg\n"; },
+         true},
+        {"a folder in its place", [&] { fs::remove(index); fs::create_directory(index); }, true},
+        {"the art edited", [&] { std::ofstream(ship.disc, std::ios::app) << "<!-- -->\n"; },
+         false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.damage();
+        std::vector<std::string> lines;
+        LogSink old = setLogSink([&](std::string_view line) { lines.emplace_back(line); });
+        SdlRenderOptions o;
+        o.rasterCacheDir = (dir_ / ("cache" + std::to_string(++n))).string();
+        o.shippedRasterDir = ship.shipped.string();
+        o.artDir = ship.built.string();
+        {
+            SdlRenderBackend backend(window_->sdlRendererHandle(), o);
+            for (int frame = 0; frame < 2; ++frame) {
+                backend.beginFrame(kClear);
+                backend.drawSprite(ship.disc, box(10, 10, 102, 102), kWhite);
+                backend.present();
+            }
+            EXPECT_EQ(backend.stats().standIns, 0);
+            EXPECT_EQ(backend.stats().svgRasterised, 1);
+        }
+        setLogSink(std::move(old));
+        EXPECT_EQ(lines.size(), c.said ? 1u : 0u);
+        if (!lines.empty()) {
+            EXPECT_NE(lines[0].find("index"), std::string::npos) << lines[0];
+        }
+        std::error_code ec;
+        fs::remove_all(index, ec);
+        std::ofstream(index) << good;
+    }
 }
 
 // The cache folder is kept under its budget: the entries used longest ago go first (old sizes,
