@@ -354,21 +354,25 @@ void SdlRenderBackend::present() {
     // commands and buffers queued and memory grows frame by frame.
     if (glFlush_) glFlush_();
     exactOnly_ = false;
-#ifndef __EMSCRIPTEN__
     // The exact rasters of this frame's stand-ins are made now that it is on screen.
-    if (after_ && !after_->asked.empty() && !after_->helper.joinable() &&
-        loadImageLibrary(nullptr)) {
-        after_->making = std::move(after_->asked);
-        after_->asked.clear();
-        after_->done.store(false);
-        MadeAfter* work = after_.get();
-        const RasterCache* disk = &disk_;
-        const bool premultiply = premultiplied_;
-        after_->helper = std::thread([work, disk, premultiply] {
-            makeRasters(work->making, *disk, work->storing, premultiply);
-            work->done.store(true, std::memory_order_release);
-        });
-    }
+    startMadeAfter();
+}
+
+void SdlRenderBackend::startMadeAfter() {
+#ifndef __EMSCRIPTEN__
+    if (!after_ || after_->asked.empty() || after_->helper.joinable() ||
+        !loadImageLibrary(nullptr))
+        return;
+    after_->making = std::move(after_->asked);
+    after_->asked.clear();
+    after_->done.store(false);
+    MadeAfter* work = after_.get();
+    const RasterCache* disk = &disk_;
+    const bool premultiply = premultiplied_;
+    after_->helper = std::thread([work, disk, premultiply] {
+        makeRasters(work->making, *disk, work->storing, premultiply);
+        work->done.store(true, std::memory_order_release);
+    });
 #endif
 }
 
@@ -756,6 +760,8 @@ void SdlRenderBackend::swapInFinishedRasters() {
         return;
     after_->helper.join();
     adoptMadeAfter();
+    // Stand-ins drawn while it ran, in frames presented since, need not wait for another present.
+    startMadeAfter();
 }
 
 void SdlRenderBackend::finishPendingRasters() {

@@ -127,6 +127,8 @@ private:
     const CachedTexture* standIn(const std::string& path, int width, int height);
     // Brings into the sprite cache the rasters the helper threads finished.
     void adoptMadeAfter();
+    // Sets the helper thread to make the rasters asked for, unless it is still busy.
+    void startMadeAfter();
     // The raster size an SVG drawn at quad is made at, counting this draw's size as seen.
     void spriteRaster(const std::string& sprite, float w, float h, int* bw, int* bh);
     // Points the renderer at the kept target, made anew at the window's size; false when the
