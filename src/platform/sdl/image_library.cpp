@@ -1,5 +1,7 @@
 #include "platform/sdl/image_library.h"
 
+#include <mutex>
+
 namespace platform {
 
 namespace {
@@ -16,6 +18,9 @@ LoadedLibrary image("SDL2_image", {"libSDL2_image-2.0.so.0", "libSDL2_image.so"}
 }  // namespace
 
 bool loadImageLibrary(std::string* error) {
+    // The renderer's helper thread may be first to need it, while the main thread draws.
+    static std::mutex loading;
+    std::lock_guard<std::mutex> one(loading);
     return image.load(error);
 }
 

@@ -15,6 +15,7 @@ namespace platform {
 ECHO_IMAGE_FUNCTIONS(ECHO_DECLARE_FUNCTION)
 
 // Loads SDL2_image once, ready for PNG; false, with the reason, when it is not on this machine.
+// Safe on any thread; call it before any of the library's functions.
 bool loadImageLibrary(std::string* error);
 
 }  // namespace platform

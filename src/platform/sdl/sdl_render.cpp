@@ -360,9 +360,7 @@ void SdlRenderBackend::present() {
 
 void SdlRenderBackend::startMadeAfter() {
 #ifndef __EMSCRIPTEN__
-    if (!after_ || after_->asked.empty() || after_->helper.joinable() ||
-        !loadImageLibrary(nullptr))
-        return;
+    if (!after_ || after_->asked.empty() || after_->helper.joinable()) return;
     after_->making = std::move(after_->asked);
     after_->asked.clear();
     after_->done.store(false);
@@ -370,7 +368,10 @@ void SdlRenderBackend::startMadeAfter() {
     const RasterCache* disk = &disk_;
     const bool premultiply = premultiplied_;
     after_->helper = std::thread([work, disk, premultiply] {
-        makeRasters(work->making, *disk, work->storing, premultiply);
+        // Loaded here, so a first start's first present does not wait for the library to map;
+        // without it nothing is made and the stand-ins stay.
+        if (loadImageLibrary(nullptr))
+            makeRasters(work->making, *disk, work->storing, premultiply);
         work->done.store(true, std::memory_order_release);
     });
 #endif
