@@ -732,18 +732,20 @@ const SdlRenderBackend::CachedTexture* SdlRenderBackend::standIn(const std::stri
 void SdlRenderBackend::adoptMadeAfter() {
     for (MadeAfter::Job& j : after_->making) {
         if (!j.surface) continue;  // the stand-in stays: making it here would fail alike
-        SDL_Texture* texture = upload(j.surface->pixels, j.surface->w, j.surface->h,
-                                      j.surface->pitch);
-        const CachedTexture entry{texture, j.surface->w - 2 * kPad, j.surface->h - 2 * kPad};
-        SDL_FreeSurface(j.surface);
-        j.surface = nullptr;
-        if (!texture) continue;
         key_.assign(j.path);
         key_ += '|';
         appendInt(key_, j.w);
         key_ += 'x';
         appendInt(key_, j.h);
         standIns_.erase(key_);
+        // Made meanwhile on this thread (its stand-in turned out damaged): that one is drawn.
+        const bool made = sprites_->find(key_) != nullptr;
+        SDL_Texture* texture =
+            made ? nullptr : upload(j.surface->pixels, j.surface->w, j.surface->h, j.surface->pitch);
+        const CachedTexture entry{texture, j.surface->w - 2 * kPad, j.surface->h - 2 * kPad};
+        SDL_FreeSurface(j.surface);
+        j.surface = nullptr;
+        if (!texture) continue;
         sprites_->insert(key_, entry);
         stats_.spriteBytes = sprites_->bytes();
         ++stats_.spriteRasters;
@@ -956,9 +958,9 @@ int SdlRenderBackend::rasteriseAhead(const std::vector<SpriteDraw>& sprites,
             it->second.animated = true;
         bool queued = false;
         for (const Job& j : jobs) queued = queued || (j.path == path && j.w == bw && j.h == bh);
-        // Premultiplied: what a GL renderer takes; another renderer rasterises its own.
-        // Art shipped at another size is drawn from that raster at first and made after the
-        // first frame, so the window's opening has no rasterising beside it.
+        // Premultiplied: what a GL renderer takes; another renderer rasterises its own. Art
+        // shipped at another size is drawn from that raster at first and made after the first
+        // frame, so the window's opening has no rasterising beside it.
         int sw = 0, sh = 0;
         if (!queued && !disk.holds(path, bw, bh, 1) &&
             !(shipped && (shipped->holds(path, bw, bh, 1) ||
