@@ -360,8 +360,7 @@ bool RasterCache::writeIndex(std::string* error) const {
             at = c;
         }
         int w = 0, h = 0;
-        if (!ok || cut[3] <= 8 ||
-            !parseSize(k.substr(cut[1] + 1, cut[0] - cut[1] - 1), &w, &h))
+        if (!ok || cut[3] <= 8 || !parseSize(k.substr(cut[1] + 1, cut[0] - cut[1] - 1), &w, &h))
             continue;
         const std::string variant = k.substr(cut[0] + 1);
         const std::string art = k.substr(8, cut[3] - 8);
@@ -458,9 +457,9 @@ bool RasterCache::nearest(const std::string& path, int width, int height, int va
     for (const Stored& s : found->second) {
         if (s.variant != variant || (s.w == width && s.h == height)) continue;
         const bool covers = s.w >= width && s.h >= height;
-        const bool better = !best || (covers && !bestCovers) ||
-                            (covers == bestCovers && (covers ? area(s) < area(*best)
-                                                             : area(s) > area(*best)));
+        const bool better =
+            !best || (covers && !bestCovers) ||
+            (covers == bestCovers && (covers ? area(s) < area(*best) : area(s) > area(*best)));
         if (better) {
             best = &s;
             bestCovers = covers;

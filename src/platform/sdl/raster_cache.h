@@ -58,8 +58,7 @@ public:
     // the exact one is made: of the other sizes stored for the art as it is now, the smallest at
     // least as large on both sides, else the largest. False when there is none, or the folder's
     // index is missing or damaged (which is reported once). Read on one thread only.
-    bool nearest(const std::string& path, int width, int height, int variant, int* w,
-                 int* h) const;
+    bool nearest(const std::string& path, int width, int height, int variant, int* w, int* h) const;
 
     // The user's cache folder for rasters: $ECHOBAND_CACHE_DIR, else $XDG_CACHE_HOME/echoband
     // (when absolute), else ~/.cache/echoband; each with /rasters. Empty when none is known.

@@ -370,8 +370,7 @@ void SdlRenderBackend::startMadeAfter() {
     after_->helper = std::thread([work, disk, premultiply] {
         // Loaded here, so a first start's first present does not wait for the library to map;
         // without it nothing is made and the stand-ins stay.
-        if (loadImageLibrary(nullptr))
-            makeRasters(work->making, *disk, work->storing, premultiply);
+        if (loadImageLibrary(nullptr)) makeRasters(work->making, *disk, work->storing, premultiply);
         work->done.store(true, std::memory_order_release);
     });
 #endif
@@ -566,8 +565,8 @@ void makeRasters(std::vector<Job>& jobs, const RasterCache& disk, std::mutex& st
         if (!j.surface) return;
         std::lock_guard<std::mutex> one(storing);
         disk.store(j.path, j.w, j.h, premultiply ? 1 : 0,
-                   static_cast<const std::uint32_t*>(j.surface->pixels), j.surface->w,
-                   j.surface->h, j.surface->pitch);
+                   static_cast<const std::uint32_t*>(j.surface->pixels), j.surface->w, j.surface->h,
+                   j.surface->pitch);
     });
 }
 #endif
@@ -696,8 +695,8 @@ const SdlRenderBackend::CachedTexture* SdlRenderBackend::readRaster(const Raster
     return added;
 }
 
-const SdlRenderBackend::CachedTexture* SdlRenderBackend::standIn(const std::string& path,
-                                                                 int width, int height) {
+const SdlRenderBackend::CachedTexture* SdlRenderBackend::standIn(const std::string& path, int width,
+                                                                 int height) {
     if (!after_) return nullptr;
     const int variant = premultiplied_ ? 1 : 0;
     auto known = standIns_.find(key_);
@@ -741,7 +740,8 @@ void SdlRenderBackend::adoptMadeAfter() {
         // Made meanwhile on this thread (its stand-in turned out damaged): that one is drawn.
         const bool made = sprites_->find(key_) != nullptr;
         SDL_Texture* texture =
-            made ? nullptr : upload(j.surface->pixels, j.surface->w, j.surface->h, j.surface->pitch);
+            made ? nullptr
+                 : upload(j.surface->pixels, j.surface->w, j.surface->h, j.surface->pitch);
         const CachedTexture entry{texture, j.surface->w - 2 * kPad, j.surface->h - 2 * kPad};
         SDL_FreeSurface(j.surface);
         j.surface = nullptr;
@@ -758,8 +758,7 @@ void SdlRenderBackend::adoptMadeAfter() {
 }
 
 void SdlRenderBackend::swapInFinishedRasters() {
-    if (!after_ || !after_->helper.joinable() ||
-        !after_->done.load(std::memory_order_acquire))
+    if (!after_ || !after_->helper.joinable() || !after_->done.load(std::memory_order_acquire))
         return;
     after_->helper.join();
     adoptMadeAfter();
@@ -963,8 +962,8 @@ int SdlRenderBackend::rasteriseAhead(const std::vector<SpriteDraw>& sprites,
         // frame, so the window's opening has no rasterising beside it.
         int sw = 0, sh = 0;
         if (!queued && !disk.holds(path, bw, bh, 1) &&
-            !(shipped && (shipped->holds(path, bw, bh, 1) ||
-                          shipped->nearest(path, bw, bh, 1, &sw, &sh))))
+            !(shipped &&
+              (shipped->holds(path, bw, bh, 1) || shipped->nearest(path, bw, bh, 1, &sw, &sh))))
             jobs.push_back({path, bw, bh});
     }
     if (jobs.empty() || !loadImageLibrary(nullptr)) return 0;

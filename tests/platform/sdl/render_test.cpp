@@ -615,8 +615,8 @@ TEST_F(RenderTest, TheShippedIndexFindsTheNearestRasterOfTheSameArt) {
     const std::vector<std::uint32_t> texels(8 * 8, 0xff0000ffu);
     const std::string folder = (dir_ / "shipped").string();
     const RasterCache made = RasterCache::shipped(folder, built.string());
-    for (auto [w, h, variant] : std::vector<std::array<int, 3>>{
-             {40, 40, 1}, {100, 100, 1}, {200, 100, 1}, {300, 300, 0}})
+    for (auto [w, h, variant] :
+         std::vector<std::array<int, 3>>{{40, 40, 1}, {100, 100, 1}, {200, 100, 1}, {300, 300, 0}})
         made.store(disc, w, h, variant, texels.data(), 8, 8, 8 * 4);
     std::string error;
     ASSERT_TRUE(made.writeIndex(&error)) << error;
@@ -636,7 +636,7 @@ TEST_F(RenderTest, TheShippedIndexFindsTheNearestRasterOfTheSameArt) {
     const RasterCache shipped = RasterCache::shipped(folder, built.string());
     for (const Case& c : {
              Case{92, 92, true, 100, 100},    // the smallest that covers it
-             Case{30, 30, true, 40, 40},
+             Case{30, 30, true, 40, 40},      // and when it is the smallest shipped
              Case{150, 60, true, 200, 100},   // covers it on both sides
              Case{150, 150, true, 200, 100},  // nothing covers it: the largest
              Case{100, 100, true, 200, 100},  // never the size asked itself
@@ -785,13 +785,18 @@ TEST_F(RenderTest, AMissingOrDamagedShippedIndexMeansNoStandIns) {
     };
     const Case cases[] = {
         {"no index", [&] { fs::remove(index); }, false},
-        {"not its header", [&] { std::ofstream(index) << "rasters\n" << good.substr(27); }, true},
+        {"not its header", [&] { std::ofstream(index) << "rasters\n"
+                                                      << good.substr(27); }, true},
         {"a line cut short", [&] { std::ofstream(index, std::ios::app) << "92x92 1\n"; }, true},
         {"a side of no number", [&] { std::ofstream(index, std::ios::app) << "9ax9 1 a.svg\n"; },
          true},
-        {"a folder in its place", [&] { fs::remove(index); fs::create_directory(index); }, true},
-        {"the art edited", [&] { std::ofstream(ship.disc, std::ios::app) << "<!-- -->\n"; },
-         false},
+        {"a folder in its place",
+         [&] {
+             fs::remove(index);
+             fs::create_directory(index);
+         },
+         true},
+        {"the art edited", [&] { std::ofstream(ship.disc, std::ios::app) << "<!-- -->\n"; }, false},
     };
     int n = 0;
     for (const Case& c : cases) {
