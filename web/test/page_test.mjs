@@ -131,6 +131,23 @@ describe('the page on a phone', () => {
     const record = JSON.parse(execFileSync(binary, ['--print-save', file]).toString());
     assert.ok(record.LevelsStars[0] >= 1, `the won level keeps its rank: ${JSON.stringify(record)}`);
     await page.screenshot({ path: join(shots, 'menu-after-reload.png') });
+
+    // A phone may read IndexedDB before it has compiled the wasm: the saves come back all the same.
+    await browser.context.addInitScript(() => {
+      if (!sessionStorage.getItem('holdWasm')) return;
+      sessionStorage.removeItem('holdWasm');
+      const instantiate = WebAssembly.instantiate;
+      WebAssembly.instantiate = (...args) =>
+        new Promise((ready) => setTimeout(ready, 1500)).then(() => instantiate.apply(WebAssembly, args));
+    });
+    await page.evaluate(() => sessionStorage.setItem('holdWasm', '1'));
+    await page.reload();
+    await gameFrame(page, 10);
+    const afterLateWasm = await page.evaluate(() => ({
+      sav: window.echoband.readFile('/data/sav.sav'),
+      prefs: window.echoband.readFile('/data/prefs.json') }));
+    assert.deepEqual(afterLateWasm.sav, before.sav, 'sav.sav came back with the wasm held back');
+    assert.deepEqual(afterLateWasm.prefs, before.prefs, 'prefs.json came back too');
   });
 
   test('the canvas follows a turn to portrait and back', async () => {
