@@ -157,13 +157,8 @@ test-web: web-configure web-test-deps
 	@echo "Skipped under node, and why:"; grep -h -A1 ': Skipped$$' \
 	  build/web-cmake/Testing/Temporary/LastTest.log | grep -v -e ': Skipped$$' -e '^--$$' | sort | uniq -c
 	@$(T) "build echoband (default)" cmake --build --preset default -j $(JOBS) --target echoband
-	@# Two browsers at once: most of a browser test's time is the game's frames going by in real
-	@# time, so one at a time leaves the cores half idle. The service worker's test runs alone
-	@# after them: on two busy cores its update can take longer than its wait. The shots folder
-	@# is theirs to share.
 	@rm -rf build/web-test
-	@$(T) "playwright page test" sh -c 'node --test --test-concurrency=2 web/test/page_test.mjs \
-	  web/test/fingers_test.mjs && node --test web/test/install_test.mjs'
+	@$(T) "playwright page test" node --test web/test/page_test.mjs
 
 # Download sizes, time to the first frame and frames per second in headless Chromium.
 measure-web: web web-test-deps

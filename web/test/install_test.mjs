@@ -6,9 +6,7 @@
 // 2x.
 //
 // It serves a copy of the build (ECHOBAND_WEB_DIR, default build/web), so that it can make new
-// builds of it.
-//
-//   node --test web/test/install_test.mjs
+// builds of it; page_test.mjs runs it.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -198,9 +196,12 @@ describe('the page as an installed app', () => {
     // kept whole; in the menu the new one takes over and the page reloads into it.
     rebuild(dir, 'two');
     await page.reload();
+    // On two busy cores the browser has taken over a minute to settle the service worker's
+    // registration: the new build is given longer to take over than other waits.
     await waitFor(page, 'the new build to take over', () =>
       /<!-- build two -->/.test(document.documentElement.outerHTML) &&
-      window.echoband?.offline.ready && (window.echoband.state()?.frame ?? 0) >= 10);
+      window.echoband?.offline.ready && (window.echoband.state()?.frame ?? 0) >= 10,
+    undefined, 180000);
     const secondBuild = builtList(dir);
     const second = await looksAt(page, secondBuild);
     assert.deepEqual(second.keys, ['echoband-' + secondBuild.id], 'the old build\'s cache is gone');

@@ -4,8 +4,8 @@
 // canvas follows a turn to portrait and back, a hidden page holds still, and an autoplayed run
 // saves the same bytes as the desktop program. Every wait is on the game's own state hook.
 //
-//   node --test web/test/page_test.mjs (make test-web runs it beside fingers_test.mjs, then
-//   install_test.mjs)
+//   node --test web/test/page_test.mjs (with fingers_test.mjs and install_test.mjs, which it
+//   imports)
 // ECHOBAND_WEB_DIR (default build/web) and ECHOBAND_BINARY (default build/default/src/app/echoband).
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -20,6 +20,8 @@ import {
   state, tapCanvas, toPage, underFullScreenControl, waitFor, webDir,
 } from './page_support.mjs';
 import { serve } from './serve.mjs';
+import './install_test.mjs';  // the page as an installed app: manifest, offline, screen lock
+import './fingers_test.mjs';  // fingers, pause and back on a 3x phone in portrait
 
 describe('the page on a phone', () => {
   let server, browser, page;
