@@ -23,6 +23,11 @@ import { serve } from './serve.mjs';
 import './install_test.mjs';  // the page as an installed app: manifest, offline, screen lock
 import './fingers_test.mjs';  // fingers, pause and back on a 3x phone in portrait
 
+// The two files a player's progress lives in, as the page holds them.
+const savedFiles = (page) => page.evaluate(() => ({
+  sav: window.echoband.readFile('/data/sav.sav'),
+  prefs: window.echoband.readFile('/data/prefs.json') }));
+
 describe('the page on a phone', () => {
   let server, browser, page;
   const pageErrors = [];
@@ -115,16 +120,12 @@ describe('the page on a phone', () => {
   });
 
   test('the progress survives a reload', async () => {
-    const before = await page.evaluate(() => ({
-      sav: window.echoband.readFile('/data/sav.sav'),
-      prefs: window.echoband.readFile('/data/prefs.json') }));
+    const before = await savedFiles(page);
     assert.ok(before.sav && before.sav.length > 0, 'a save was written');
     await waitFor(page, 'the last write to reach IndexedDB', () => !window.echoband.syncing());
     await page.reload();
     await gameFrame(page, 10);
-    const afterReload = await page.evaluate(() => ({
-      sav: window.echoband.readFile('/data/sav.sav'),
-      prefs: window.echoband.readFile('/data/prefs.json') }));
+    const afterReload = await savedFiles(page);
     assert.deepEqual(afterReload.sav, before.sav, 'sav.sav came back from IndexedDB');
     assert.deepEqual(afterReload.prefs, before.prefs, 'prefs.json came back too');
     // The desktop program reads the record: level 1 holds the rank the win earned.
@@ -145,9 +146,7 @@ describe('the page on a phone', () => {
     await page.evaluate(() => sessionStorage.setItem('holdWasm', '1'));
     await page.reload();
     await gameFrame(page, 10);
-    const afterLateWasm = await page.evaluate(() => ({
-      sav: window.echoband.readFile('/data/sav.sav'),
-      prefs: window.echoband.readFile('/data/prefs.json') }));
+    const afterLateWasm = await savedFiles(page);
     assert.deepEqual(afterLateWasm.sav, before.sav, 'sav.sav came back with the wasm held back');
     assert.deepEqual(afterLateWasm.prefs, before.prefs, 'prefs.json came back too');
   });
